@@ -1,0 +1,32 @@
+#include "platform/error.h"
+
+namespace box {
+
+std::string describe(ErrorCode code) {
+  const char* text = "error";
+  switch (code) {
+    case ErrorCode::Ok: text = "ok"; break;
+    case ErrorCode::InvalidArgument: text = "invalid argument"; break;
+    case ErrorCode::Overflow: text = "overflow"; break;
+    case ErrorCode::Internal: text = "no continuation"; break;
+    case ErrorCode::DeviceTimeout: text = "device timeout"; break;
+    case ErrorCode::DeviceFault: text = "device fault"; break;
+    case ErrorCode::OutOfPaper: text = "out of paper"; break;
+    case ErrorCode::RecordOverflow: text = "field overflow"; break;
+    case ErrorCode::BadFile: text = "bad file name or number"; break;
+    case ErrorCode::FileNotFound: text = "file not found"; break;
+    case ErrorCode::FileAlreadyOpen: text = "file already open"; break;
+    case ErrorCode::DeviceIo: text = "device I/O error"; break;
+    case ErrorCode::BadRecordLength: text = "bad record length"; break;
+    case ErrorCode::DiskFull: text = "disk full"; break;
+    case ErrorCode::ReadPastEnd: text = "input past end of file"; break;
+    case ErrorCode::BadFileName: text = "bad file name"; break;
+    case ErrorCode::DeviceUnavailable: text = "device unavailable"; break;
+    case ErrorCode::PermissionDenied: text = "permission denied"; break;
+    case ErrorCode::PathAccess: text = "path/file access error"; break;
+    case ErrorCode::PathNotFound: text = "path not found"; break;
+  }
+  return std::to_string(codeNumber(code)) + " " + text;
+}
+
+}  // namespace box
