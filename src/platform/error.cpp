@@ -8,6 +8,7 @@ std::string describe(ErrorCode code) {
     case ErrorCode::Ok: text = "ok"; break;
     case ErrorCode::InvalidArgument: text = "invalid argument"; break;
     case ErrorCode::Overflow: text = "overflow"; break;
+    case ErrorCode::OutOfMemory: text = "out of memory"; break;
     case ErrorCode::Internal: text = "no continuation"; break;
     case ErrorCode::DeviceTimeout: text = "device timeout"; break;
     case ErrorCode::DeviceFault: text = "device fault"; break;
@@ -21,6 +22,7 @@ std::string describe(ErrorCode code) {
     case ErrorCode::DiskFull: text = "disk full"; break;
     case ErrorCode::ReadPastEnd: text = "input past end of file"; break;
     case ErrorCode::BadFileName: text = "bad file name"; break;
+    case ErrorCode::TooManyFiles: text = "too many files"; break;
     case ErrorCode::DeviceUnavailable: text = "device unavailable"; break;
     case ErrorCode::PermissionDenied: text = "permission denied"; break;
     case ErrorCode::PathAccess: text = "path/file access error"; break;

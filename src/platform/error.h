@@ -16,6 +16,7 @@ enum class ErrorCode : int {
   Ok = 0,
   InvalidArgument = 5,   // illegal function call
   Overflow = 6,          // arithmetic overflow (a 16-bit counter past 32,767)
+  OutOfMemory = 7,       // no room to start a child program
   Internal = 19,         // error handling left without a continuation
   DeviceTimeout = 24,
   DeviceFault = 25,
@@ -29,6 +30,7 @@ enum class ErrorCode : int {
   DiskFull = 61,
   ReadPastEnd = 62,
   BadFileName = 64,
+  TooManyFiles = 67,
   DeviceUnavailable = 68,
   PermissionDenied = 70, // the file or region is locked by another station
   PathAccess = 75,       // path/file access error (network sharing violation)

@@ -1,0 +1,23 @@
+// DOS file names on a Linux disk.
+//
+// The programs name their files as DOS does ("data\SEAT3.DAT", "data\station1.dat"), without
+// regard to case. On a case-sensitive disk each component is matched without regard to case:
+// the name as written is tried first (one stat), and only on a miss is the directory scanned.
+// A component that does not exist yet (a file about to be created) is given in upper case, the
+// way DOS stores a new name, so that every spelling finds it again later.
+//
+// Roots: a DOS drive prefix ("C:") and a leading backslash are dropped, so "C:\SYSTEM.LOG" and
+// "\SYSTEM.LOG" name SYSTEM.LOG of the current directory, which stands for the root of the
+// station's drive. A name starting with a forward slash is a host path and stays absolute (its
+// components are still matched without regard to case).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace box {
+
+// Host path for a DOS name, relative to the current directory unless the name is a host path.
+std::string resolveDosPath(std::string_view dosName);
+
+}  // namespace box

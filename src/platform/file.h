@@ -1,0 +1,111 @@
+// Files and locks of the shared data directory.
+//
+// Locks are open-file-description locks (F_OFD_*): they belong to one open file, so another
+// descriptor of the same file being closed elsewhere in the program does not drop them, and
+// they reach NFS and SMB servers, where they exclude the byte-range locks of DOS stations.
+// Classic fcntl locks belong to the process and vanish on any close of the file; flock does
+// not reach byte ranges. Both are unusable here.
+//
+// The kernel merges the locks held through one open file, so unlocking a range that overlaps
+// another lock of the same file would punch a hole in it. Each File keeps a table of the locks
+// it took and unlocks exactly the bytes no other entry still covers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace box {
+
+enum class OpenMode {
+  Input,   // must exist (53); read-write when the file allows it so write locks can be taken
+  Output,  // created or truncated
+  Append,  // created when missing; each write goes to the end read at that moment
+  Record,  // read-write; created empty when missing
+};
+
+enum class LockWait { Try, Wait };
+
+// Bytes of one record and where a record range lies, as a DOS station locks it.
+inline constexpr std::uint64_t kRecordBytes = 128;
+
+// What an errno means in the place it was returned.
+enum class IoContext { Open, Lock, Read, Write, Remove, DeviceOpen, DeviceWrite };
+
+// The one errno -> code table of the file and device layer.
+ErrorCode codeFromErrno(int err, IoContext ctx);
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  static Result<File> open(std::string_view dosName, OpenMode mode);
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& hostPath() const { return hostPath_; }
+  int fd() const { return fd_; }
+  OpenMode mode() const { return mode_; }
+
+  // Write locks: whole file (offset 0, length 0) or records r1..r2 of 128 bytes, that is
+  // bytes (r1-1)*128 .. r2*128-1. A refused Try is PermissionDenied (70); Wait blocks in the
+  // kernel until granted. A mount without lock support gives PathAccess (75).
+  Status lockWhole(LockWait wait);
+  // Releases every lock this File holds: the whole file includes every record range.
+  Status unlockWhole();
+  Status lockRecords(int r1, int r2, LockWait wait);
+  // Releases that range; bytes still covered by the whole-file lock stay locked.
+  Status unlockRecords(int r1, int r2);
+  bool holdsLocks() const { return !locks_.empty(); }
+
+  // Sequential read from the current position; 0 at the end.
+  Result<std::size_t> read(std::span<std::uint8_t> buf);
+  // Reads up to buf.size() bytes at `off`; fewer at the end of the file.
+  Result<std::size_t> readAt(std::uint64_t off, std::span<std::uint8_t> buf);
+  // Writes all bytes at `off`.
+  Status writeAt(std::uint64_t off, std::span<const std::uint8_t> bytes);
+  // Output: at the current position. Append: at the end of the file as it is now (take the
+  // whole-file lock first when others append too). Others: at the current position.
+  Status write(std::span<const std::uint8_t> bytes);
+  Status write(std::string_view bytes);
+  Result<std::uint64_t> size();
+  // Makes what was written durable; done before a commit releases its locks.
+  Status sync();
+  // Releases this File's locks, then closes it. Closing a closed File is Ok.
+  Status close();
+
+ private:
+  struct LockEntry {
+    std::uint64_t start = 0;
+    std::uint64_t len = 0;  // 0 = to the end of the file, and beyond
+  };
+  Status lockRange(std::uint64_t start, std::uint64_t len, LockWait wait);
+  Status unlockEntry(std::size_t index);
+  void releaseAll();
+
+  int fd_ = -1;
+  bool writable_ = false;
+  OpenMode mode_ = OpenMode::Input;
+  std::uint64_t pos_ = 0;
+  std::string hostPath_;
+  std::vector<LockEntry> locks_;
+};
+
+// Whether another open file (this process's or another station's) holds a lock that would
+// refuse a whole-file write lock; takes none. A missing file is no conflict.
+Result<bool> lockConflict(std::string_view dosName);
+
+// Deletes a file (53 when missing).
+Status removeFile(std::string_view dosName);
+bool fileExists(std::string_view dosName);
+
+}  // namespace box
