@@ -1,0 +1,374 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "platform/dosname.h"
+#include "platform/syscalls.h"
+
+namespace box {
+
+// The errno -> code table. The README's "Devices and error codes" section shows it too.
+ErrorCode codeFromErrno(int err, IoContext ctx) {
+  const bool device = ctx == IoContext::DeviceOpen || ctx == IoContext::DeviceWrite;
+  switch (err) {
+    case 0:
+      return ErrorCode::Ok;
+    case ENOENT:
+      return device ? ErrorCode::DeviceUnavailable : ErrorCode::FileNotFound;
+    case ENXIO:
+    case ENODEV:
+      return ctx == IoContext::DeviceWrite ? ErrorCode::DeviceFault : ErrorCode::DeviceUnavailable;
+    case ENOTDIR:
+      return ErrorCode::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EAGAIN:  // a refused non-blocking lock (EWOULDBLOCK is the same number)
+    case EBUSY:
+    case ETXTBSY:
+      if (ctx == IoContext::DeviceWrite) return ErrorCode::DeviceTimeout;
+      if (ctx == IoContext::DeviceOpen) return ErrorCode::DeviceUnavailable;
+      return ErrorCode::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return device ? ErrorCode::OutOfPaper : ErrorCode::DiskFull;
+    case EIO:
+    case EPIPE:
+      return device ? ErrorCode::DeviceFault : ErrorCode::DeviceIo;
+    case ETIMEDOUT:
+      return device ? ErrorCode::DeviceTimeout : ErrorCode::DeviceIo;
+    case EBADF:
+      return ErrorCode::BadFile;
+    case EINVAL:
+      return ErrorCode::InvalidArgument;
+    case ENAMETOOLONG:
+    case ELOOP:
+      return ErrorCode::BadFileName;
+    case EMFILE:
+    case ENFILE:
+      return ErrorCode::TooManyFiles;
+    case ENOMEM:
+      return ErrorCode::OutOfMemory;
+    // A drive that cannot lock (ENOLCK, EOPNOTSUPP) is a network drive without file sharing:
+    // DOS reports that as a path/file access error, and so do a read-only share, an open of a
+    // directory and a file handle the server forgot.
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case EROFS:
+    case EISDIR:
+    case ESTALE:
+      return device ? ErrorCode::DeviceUnavailable : ErrorCode::PathAccess;
+    default:
+      return device ? ErrorCode::DeviceFault : ErrorCode::DeviceIo;
+  }
+}
+
+namespace {
+
+int retryOpen(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = sys::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Byte ranges [first, last) of a lock table; last = kEnd for a lock to the end of the file.
+using Span64 = std::pair<std::uint64_t, std::uint64_t>;
+constexpr std::uint64_t kEnd = std::numeric_limits<std::uint64_t>::max();
+
+Span64 toSpan(std::uint64_t start, std::uint64_t len) {
+  return {start, len == 0 ? kEnd : start + len};
+}
+
+// The parts of `range` that no range of `held` covers.
+std::vector<Span64> subtract(Span64 range, const std::vector<Span64>& held) {
+  std::vector<Span64> out{range};
+  for (const Span64& h : held) {
+    std::vector<Span64> next;
+    for (const Span64& r : out) {
+      if (h.second <= r.first || h.first >= r.second) {
+        next.push_back(r);
+        continue;
+      }
+      if (r.first < h.first) next.push_back({r.first, h.first});
+      if (h.second < r.second) next.push_back({h.second, r.second});
+    }
+    out = std::move(next);
+  }
+  return out;
+}
+
+struct flock makeLock(short type, std::uint64_t start, std::uint64_t len) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(len);
+  fl.l_pid = 0;  // must be 0 for open-file-description locks
+  return fl;
+}
+
+}  // namespace
+
+File::~File() { releaseAll(); }
+
+File::File(File&& other) noexcept
+    : fd_(other.fd_),
+      writable_(other.writable_),
+      mode_(other.mode_),
+      pos_(other.pos_),
+      hostPath_(std::move(other.hostPath_)),
+      locks_(std::move(other.locks_)) {
+  other.fd_ = -1;
+  other.locks_.clear();
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    releaseAll();
+    fd_ = other.fd_;
+    writable_ = other.writable_;
+    mode_ = other.mode_;
+    pos_ = other.pos_;
+    hostPath_ = std::move(other.hostPath_);
+    locks_ = std::move(other.locks_);
+    other.fd_ = -1;
+    other.locks_.clear();
+  }
+  return *this;
+}
+
+Result<File> File::open(std::string_view dosName, OpenMode mode) {
+  File f;
+  f.hostPath_ = resolveDosPath(dosName);
+  f.mode_ = mode;
+  // Close-on-exec: a child or a restarted program must not inherit our open files, because
+  // an inherited descriptor would keep our locks alive after we released them.
+  const int base = O_CLOEXEC | O_NOCTTY;
+  const char* path = f.hostPath_.c_str();
+  int fd = -1;
+  switch (mode) {
+    case OpenMode::Input:
+      // Read-write when allowed: only a write lock excludes a DOS station's lock on a server.
+      fd = retryOpen(path, base | O_RDWR, 0);
+      if (fd >= 0) {
+        f.writable_ = true;
+      } else if (errno == EACCES || errno == EROFS || errno == EPERM) {
+        fd = retryOpen(path, base | O_RDONLY, 0);
+      }
+      break;
+    case OpenMode::Output:
+      fd = retryOpen(path, base | O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      f.writable_ = true;
+      break;
+    case OpenMode::Append:  // no O_APPEND: appends go to the end read under the lock
+      fd = retryOpen(path, base | O_WRONLY | O_CREAT, 0666);
+      f.writable_ = true;
+      break;
+    case OpenMode::Record:
+      fd = retryOpen(path, base | O_RDWR | O_CREAT, 0666);
+      f.writable_ = true;
+      break;
+  }
+  if (fd < 0) return codeFromErrno(errno, IoContext::Open);
+  f.fd_ = fd;
+  struct stat st {};
+  if (sys::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    return ErrorCode::PathAccess;  // f's destructor closes it
+  }
+  return f;
+}
+
+Status File::lockRange(std::uint64_t start, std::uint64_t len, LockWait wait) {
+  if (fd_ < 0) return ErrorCode::BadFile;
+  // A descriptor opened read-only (a file this station may not write) can hold only a read
+  // lock; that still keeps out the writers of this system.
+  struct flock fl = makeLock(writable_ ? F_WRLCK : F_RDLCK, start, len);
+  const int cmd = wait == LockWait::Wait ? F_OFD_SETLKW : F_OFD_SETLK;
+  int rc;
+  do {
+    rc = sys::fcntlLock(fd_, cmd, &fl);
+  } while (rc < 0 && errno == EINTR);  // a signal interrupts the wait, not the intent
+  if (rc < 0) return codeFromErrno(errno, IoContext::Lock);
+  locks_.push_back(LockEntry{start, len});
+  return Status::ok();
+}
+
+Status File::unlockEntry(std::size_t index) {
+  const Span64 range = toSpan(locks_[index].start, locks_[index].len);
+  std::vector<Span64> others;
+  for (std::size_t i = 0; i < locks_.size(); ++i) {
+    if (i != index) others.push_back(toSpan(locks_[i].start, locks_[i].len));
+  }
+  locks_.erase(locks_.begin() + static_cast<std::ptrdiff_t>(index));
+  Status result;
+  for (const Span64& part : subtract(range, others)) {
+    struct flock fl = makeLock(F_UNLCK, part.first, part.second == kEnd ? 0 : part.second - part.first);
+    if (sys::fcntlLock(fd_, F_OFD_SETLK, &fl) < 0 && result.isOk()) {
+      result = codeFromErrno(errno, IoContext::Lock);
+    }
+  }
+  return result;
+}
+
+Status File::lockWhole(LockWait wait) { return lockRange(0, 0, wait); }
+
+Status File::unlockWhole() {
+  if (fd_ < 0) return ErrorCode::BadFile;
+  Status result;
+  if (!locks_.empty()) {
+    locks_.clear();
+    struct flock fl = makeLock(F_UNLCK, 0, 0);
+    if (sys::fcntlLock(fd_, F_OFD_SETLK, &fl) < 0) result = codeFromErrno(errno, IoContext::Lock);
+  }
+  return result;
+}
+
+Status File::lockRecords(int r1, int r2, LockWait wait) {
+  if (r1 < 1 || r2 < r1) return ErrorCode::InvalidArgument;
+  const std::uint64_t start = static_cast<std::uint64_t>(r1 - 1) * kRecordBytes;
+  const std::uint64_t len = static_cast<std::uint64_t>(r2 - r1 + 1) * kRecordBytes;
+  return lockRange(start, len, wait);
+}
+
+Status File::unlockRecords(int r1, int r2) {
+  if (fd_ < 0) return ErrorCode::BadFile;
+  if (r1 < 1 || r2 < r1) return ErrorCode::InvalidArgument;
+  const std::uint64_t start = static_cast<std::uint64_t>(r1 - 1) * kRecordBytes;
+  const std::uint64_t len = static_cast<std::uint64_t>(r2 - r1 + 1) * kRecordBytes;
+  for (std::size_t i = locks_.size(); i-- > 0;) {
+    if (locks_[i].start == start && locks_[i].len == len) return unlockEntry(i);
+  }
+  return ErrorCode::InvalidArgument;  // that range was not locked through this file
+}
+
+Result<std::size_t> File::read(std::span<std::uint8_t> buf) {
+  Result<std::size_t> n = readAt(pos_, buf);
+  if (n) pos_ += *n;
+  return n;
+}
+
+Result<std::size_t> File::readAt(std::uint64_t off, std::span<std::uint8_t> buf) {
+  if (fd_ < 0) return ErrorCode::BadFile;
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    const ssize_t n = sys::pread(fd_, buf.data() + done, buf.size() - done,
+                                 static_cast<off_t>(off + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return codeFromErrno(errno, IoContext::Read);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+Status File::writeAt(std::uint64_t off, std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return ErrorCode::BadFile;
+  if (!writable_) return ErrorCode::PermissionDenied;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = sys::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                  static_cast<off_t>(off + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return codeFromErrno(errno, IoContext::Write);
+    }
+    if (n == 0) return ErrorCode::DiskFull;
+    done += static_cast<std::size_t>(n);
+  }
+  return Status::ok();
+}
+
+Status File::write(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return ErrorCode::BadFile;
+  if (mode_ == OpenMode::Append) {
+    Result<std::uint64_t> end = size();
+    if (!end) return end.status();
+    pos_ = *end;
+  }
+  Status s = writeAt(pos_, bytes);
+  if (s) pos_ += bytes.size();
+  return s;
+}
+
+Status File::write(std::string_view bytes) {
+  return write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size()));
+}
+
+Result<std::uint64_t> File::size() {
+  if (fd_ < 0) return ErrorCode::BadFile;
+  struct stat st {};
+  if (sys::fstat(fd_, &st) < 0) return codeFromErrno(errno, IoContext::Read);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+Status File::sync() {
+  if (fd_ < 0) return ErrorCode::BadFile;
+  if (!writable_) return Status::ok();
+  if (sys::fdatasync(fd_) < 0) {
+    if (errno == EINVAL || errno == EROFS) return Status::ok();  // a file that cannot be synced
+    return codeFromErrno(errno, IoContext::Write);
+  }
+  return Status::ok();
+}
+
+void File::releaseAll() {
+  if (fd_ < 0) return;
+  if (!locks_.empty()) {
+    locks_.clear();
+    struct flock fl = makeLock(F_UNLCK, 0, 0);
+    sys::fcntlLock(fd_, F_OFD_SETLK, &fl);
+  }
+  sys::close(fd_);
+  fd_ = -1;
+}
+
+Status File::close() {
+  if (fd_ < 0) return Status::ok();
+  Status result;
+  if (!locks_.empty()) result = unlockWhole();
+  const int rc = sys::close(fd_);
+  fd_ = -1;
+  // A failed close can report a write the server lost (NFS, SMB).
+  if (rc < 0 && errno != EINTR && result.isOk()) result = codeFromErrno(errno, IoContext::Write);
+  return result;
+}
+
+Result<bool> lockConflict(std::string_view dosName) {
+  const std::string path = resolveDosPath(dosName);
+  const int fd = retryOpen(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    return codeFromErrno(errno, IoContext::Open);
+  }
+  // A probe asks for a write lock without taking it: any lock of another open file conflicts.
+  struct flock fl = makeLock(F_WRLCK, 0, 0);
+  const int rc = sys::fcntlLock(fd, F_OFD_GETLK, &fl);
+  const int err = errno;
+  sys::close(fd);
+  if (rc < 0) return codeFromErrno(err, IoContext::Lock);
+  return fl.l_type != F_UNLCK;
+}
+
+Status removeFile(std::string_view dosName) {
+  const std::string path = resolveDosPath(dosName);
+  if (sys::unlink(path.c_str()) < 0) return codeFromErrno(errno, IoContext::Remove);
+  return Status::ok();
+}
+
+bool fileExists(std::string_view dosName) {
+  const std::string path = resolveDosPath(dosName);
+  struct stat st {};
+  return sys::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace box

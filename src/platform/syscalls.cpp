@@ -1,0 +1,140 @@
+#include "platform/syscalls.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+
+namespace box {
+namespace {
+
+FaultInjector* gInjector = nullptr;
+
+// Counts the call and, when the injector says so, fails it with its errno.
+bool injected(Sys kind) {
+  if (gInjector == nullptr) return false;
+  const int err = gInjector->onCall(kind);
+  if (err == 0) return false;
+  errno = err;
+  return true;
+}
+
+}  // namespace
+
+namespace sys {
+
+int open(const char* path, int flags, mode_t mode) {
+  if (injected(Sys::Open)) return -1;
+  return ::open(path, flags, mode);
+}
+int close(int fd) {
+  if (injected(Sys::Close)) {
+    ::close(fd);  // the descriptor is gone either way, as after a real failed close
+    return -1;
+  }
+  return ::close(fd);
+}
+ssize_t read(int fd, void* buf, std::size_t n) {
+  if (injected(Sys::Read)) return -1;
+  return ::read(fd, buf, n);
+}
+ssize_t pread(int fd, void* buf, std::size_t n, off_t off) {
+  if (injected(Sys::Pread)) return -1;
+  return ::pread(fd, buf, n, off);
+}
+ssize_t write(int fd, const void* buf, std::size_t n) {
+  if (injected(Sys::Write)) return -1;
+  return ::write(fd, buf, n);
+}
+ssize_t pwrite(int fd, const void* buf, std::size_t n, off_t off) {
+  if (injected(Sys::Pwrite)) return -1;
+  return ::pwrite(fd, buf, n, off);
+}
+int fstat(int fd, struct stat* st) {
+  if (injected(Sys::Fstat)) return -1;
+  return ::fstat(fd, st);
+}
+int stat(const char* path, struct stat* st) {
+  if (injected(Sys::Stat)) return -1;
+  return ::stat(path, st);
+}
+int fcntlLock(int fd, int cmd, struct flock* lock) {
+  if (injected(Sys::Fcntl)) return -1;
+  return ::fcntl(fd, cmd, lock);
+}
+int fdatasync(int fd) {
+  if (injected(Sys::Fdatasync)) return -1;
+  return ::fdatasync(fd);
+}
+int unlink(const char* path) {
+  if (injected(Sys::Unlink)) return -1;
+  return ::unlink(path);
+}
+DIR* opendir(const char* path) {
+  if (injected(Sys::Opendir)) return nullptr;
+  return ::opendir(path);
+}
+struct dirent* readdir(DIR* dir) {
+  if (injected(Sys::Readdir)) return nullptr;
+  return ::readdir(dir);
+}
+int closedir(DIR* dir) { return ::closedir(dir); }
+int poll(struct pollfd* fds, nfds_t n, int timeoutMs) {
+  if (injected(Sys::Poll)) return -1;
+  return ::poll(fds, n, timeoutMs);
+}
+int ioctl(int fd, unsigned long request, void* arg) {
+  if (injected(Sys::Ioctl)) return -1;
+  return ::ioctl(fd, request, arg);
+}
+int tcgetattr(int fd, struct termios* t) {
+  if (injected(Sys::Tcgetattr)) return -1;
+  return ::tcgetattr(fd, t);
+}
+int tcsetattr(int fd, int when, const struct termios* t) {
+  if (injected(Sys::Tcsetattr)) return -1;
+  return ::tcsetattr(fd, when, t);
+}
+
+}  // namespace sys
+
+FaultInjector::FaultInjector() {
+  assert(gInjector == nullptr);
+  gInjector = this;
+}
+
+FaultInjector::~FaultInjector() { gInjector = nullptr; }
+
+void FaultInjector::failOnce(Sys kind, int nth, int err) {
+  rules_[static_cast<std::size_t>(kind)] = Rule{nth, 0, err, false};
+}
+
+void FaultInjector::failFrom(Sys kind, int nth, int err) {
+  rules_[static_cast<std::size_t>(kind)] = Rule{nth, 0, err, true};
+}
+
+void FaultInjector::clear() { rules_ = {}; }
+
+long FaultInjector::totalCalls() const {
+  long n = 0;
+  for (long c : calls_) n += c;
+  return n;
+}
+
+void FaultInjector::resetCounts() { calls_ = {}; }
+
+int FaultInjector::onCall(Sys kind) {
+  const auto k = static_cast<std::size_t>(kind);
+  ++calls_[k];
+  Rule& r = rules_[k];
+  if (r.at == 0) return 0;
+  ++r.seen;
+  if (r.seen < r.at) return 0;
+  const int err = r.err;
+  if (!r.sticky) r = Rule{};
+  return err;
+}
+
+}  // namespace box
