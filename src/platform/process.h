@@ -16,8 +16,9 @@ namespace box {
 std::string ownProgramDir();
 
 // Full path of an executable program, or empty when not found. A name is tried as written,
-// then in lower case (DOS names carry no case). Relative PATH entries are skipped, since they
-// would name the current directory; a name with a slash is accepted only as an absolute path.
+// then in lower case, then in upper case (DOS names carry no case). Relative PATH entries are
+// skipped, since they would name the current directory; a name with a slash is accepted only
+// as an absolute path.
 std::string findProgram(std::string_view name);
 
 // Translates a DOS command line into a /bin/sh command (see process.cpp for the table).
@@ -34,5 +35,9 @@ Result<int> runDosCommand(std::string_view dosCommand);
 // Runs `program` (found with findProgram unless it is a path) in place of this program, with
 // args as its arguments after argv[0]. Returns only on failure.
 Status replaceWith(std::string_view program, const std::vector<std::string>& args);
+
+// The operating system's version line, as the VER command shows it ("Linux 6.1.0-18-amd64"),
+// for screens that draw it themselves instead of running VER.
+std::string systemVersionLine();
 
 }  // namespace box
