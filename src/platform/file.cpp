@@ -30,6 +30,7 @@ ErrorCode codeFromErrno(int err, IoContext ctx) {
     case EAGAIN:  // a refused non-blocking lock (EWOULDBLOCK is the same number)
     case EBUSY:
     case ETXTBSY:
+    case EDEADLK:
       if (ctx == IoContext::DeviceWrite) return ErrorCode::DeviceTimeout;
       if (ctx == IoContext::DeviceOpen) return ErrorCode::DeviceUnavailable;
       return ErrorCode::PermissionDenied;
