@@ -25,13 +25,16 @@ ErrorCode codeFromErrno(int err, IoContext ctx) {
       return ctx == IoContext::DeviceWrite ? ErrorCode::DeviceFault : ErrorCode::DeviceUnavailable;
     case ENOTDIR:
       return ErrorCode::PathNotFound;
+    case EAGAIN:  // a refused non-blocking lock (EWOULDBLOCK is the same number)
+      if (ctx == IoContext::DeviceWrite) return ErrorCode::DeviceTimeout;
+      if (ctx == IoContext::DeviceOpen) return ErrorCode::DeviceUnavailable;
+      return ErrorCode::PermissionDenied;
     case EACCES:
     case EPERM:
-    case EAGAIN:  // a refused non-blocking lock (EWOULDBLOCK is the same number)
     case EBUSY:
     case ETXTBSY:
     case EDEADLK:
-      if (ctx == IoContext::DeviceWrite) return ErrorCode::DeviceTimeout;
+      if (ctx == IoContext::DeviceWrite) return ErrorCode::DeviceFault;
       if (ctx == IoContext::DeviceOpen) return ErrorCode::DeviceUnavailable;
       return ErrorCode::PermissionDenied;
     case ENOSPC:

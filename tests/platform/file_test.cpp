@@ -53,6 +53,8 @@ TEST(ErrnoTable, MapsEachErrnoToTheCodeOfItsContext) {
       {EPIPE, IoContext::DeviceWrite, ErrorCode::DeviceFault},
       {ENXIO, IoContext::DeviceWrite, ErrorCode::DeviceFault},
       {EAGAIN, IoContext::DeviceWrite, ErrorCode::DeviceTimeout},
+      {EACCES, IoContext::DeviceWrite, ErrorCode::DeviceFault},
+      {EBUSY, IoContext::Open, ErrorCode::PermissionDenied},
       {ETIMEDOUT, IoContext::DeviceWrite, ErrorCode::DeviceTimeout},
       {EHOSTDOWN, IoContext::Read, ErrorCode::DeviceIo},
   };
