@@ -34,7 +34,8 @@ Figure measure(const char* dosName, int iterations) {
   sink += box::resolveDosPath(dosName).size();
   if (sink == 0) std::puts("");
   const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / iterations;
-  return {ns, static_cast<double>(count.totalCalls()), static_cast<double>(count.calls(box::Sys::Opendir))};
+  return {ns, static_cast<double>(count.totalCalls()),
+          static_cast<double>(count.calls(box::Sys::Opendir))};
 }
 
 }  // namespace
@@ -50,18 +51,22 @@ int main(int argc, char** argv) {
     for (const char* stem : {"SEAT", "HOUR", "TIMES", "DESC_"}) {
       std::ofstream(site / "data" / (std::string(stem) + std::to_string(n) + ".DAT"));
     }
-    std::ofstream(site / "data" / (n < 10 ? "FEATURE" + std::to_string(n) : "FEATUR" + std::to_string(n)) += ".FLM");
+    std::ofstream(site / "data" /
+                      (n < 10 ? "FEATURE" + std::to_string(n) : "FEATUR" + std::to_string(n)) +=
+                  ".FLM");
   }
-  for (const char* f : {"QVS.CFG", "LOG.DAT", "TICKNUM.DAT", "STATION1.DAT", "SHOWTIME.DAT", "LASTMOVE.DAT"}) {
+  for (const char* f :
+       {"QVS.CFG", "LOG.DAT", "TICKNUM.DAT", "STATION1.DAT", "SHOWTIME.DAT", "LASTMOVE.DAT"}) {
     std::ofstream(site / "data" / f);
   }
   std::filesystem::current_path(site);
 
   std::printf("%-28s %12s %10s %8s\n", "name", "ns/resolve", "calls", "scans");
-  for (const char* name : {"data\\SEAT3.DAT", "data\\seat3.dat", "data\\station1.dat", "DATA\\SEAT3.DAT",
-                           "data\\NEWFILE.DAT"}) {
+  for (const char* name : {"data\\SEAT3.DAT", "data\\seat3.dat", "data\\station1.dat",
+                           "DATA\\SEAT3.DAT", "data\\NEWFILE.DAT"}) {
     const Figure f = measure(name, iterations);
-    std::printf("%-28s %12.0f %10.0f %8.0f\n", name, f.nsPerResolve, f.syscallsPerResolve, f.scansPerResolve);
+    std::printf("%-28s %12.0f %10.0f %8.0f\n", name, f.nsPerResolve, f.syscallsPerResolve,
+                f.scansPerResolve);
   }
   std::filesystem::current_path("/");
   std::filesystem::remove_all(site);

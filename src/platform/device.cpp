@@ -204,7 +204,8 @@ Result<SerialPort> SerialPort::open(int port) {
     cfsetospeed(&t, B9600);
     t.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
     t.c_cflag |= CS8 | CLOCAL | CREAD;
-    if (sys::tcsetattr(d->fd(), TCSANOW, &t) < 0) return codeFromErrno(errno, IoContext::DeviceOpen);
+    if (sys::tcsetattr(d->fd(), TCSANOW, &t) < 0)
+      return codeFromErrno(errno, IoContext::DeviceOpen);
   }
   SerialPort s;
   s.dev_ = std::move(*d);

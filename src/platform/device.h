@@ -76,7 +76,9 @@ class Printer {
   int timeoutMs() const { return dev_.timeoutMs(); }
 
   // Out of paper 27, device fault 25, device timeout 24 (see Device::write).
-  Status write(std::string_view bytes, std::size_t& accepted) { return dev_.write(bytes, accepted); }
+  Status write(std::string_view bytes, std::size_t& accepted) {
+    return dev_.write(bytes, accepted);
+  }
   Status write(std::string_view bytes) { return dev_.write(bytes); }
   Status close() { return dev_.close(); }
 

@@ -16,15 +16,12 @@ namespace box {
 ErrorCode codeFromErrno(int err, IoContext ctx) {
   const bool device = ctx == IoContext::DeviceOpen || ctx == IoContext::DeviceWrite;
   switch (err) {
-    case 0:
-      return ErrorCode::Ok;
-    case ENOENT:
-      return device ? ErrorCode::DeviceUnavailable : ErrorCode::FileNotFound;
+    case 0: return ErrorCode::Ok;
+    case ENOENT: return device ? ErrorCode::DeviceUnavailable : ErrorCode::FileNotFound;
     case ENXIO:
     case ENODEV:
       return ctx == IoContext::DeviceWrite ? ErrorCode::DeviceFault : ErrorCode::DeviceUnavailable;
-    case ENOTDIR:
-      return ErrorCode::PathNotFound;
+    case ENOTDIR: return ErrorCode::PathNotFound;
     case EAGAIN:  // a refused non-blocking lock (EWOULDBLOCK is the same number)
       if (ctx == IoContext::DeviceWrite) return ErrorCode::DeviceTimeout;
       if (ctx == IoContext::DeviceOpen) return ErrorCode::DeviceUnavailable;
@@ -39,25 +36,17 @@ ErrorCode codeFromErrno(int err, IoContext ctx) {
       return ErrorCode::PermissionDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return device ? ErrorCode::OutOfPaper : ErrorCode::DiskFull;
+    case EFBIG: return device ? ErrorCode::OutOfPaper : ErrorCode::DiskFull;
     case EIO:
-    case EPIPE:
-      return device ? ErrorCode::DeviceFault : ErrorCode::DeviceIo;
-    case ETIMEDOUT:
-      return device ? ErrorCode::DeviceTimeout : ErrorCode::DeviceIo;
-    case EBADF:
-      return ErrorCode::BadFile;
-    case EINVAL:
-      return ErrorCode::InvalidArgument;
+    case EPIPE: return device ? ErrorCode::DeviceFault : ErrorCode::DeviceIo;
+    case ETIMEDOUT: return device ? ErrorCode::DeviceTimeout : ErrorCode::DeviceIo;
+    case EBADF: return ErrorCode::BadFile;
+    case EINVAL: return ErrorCode::InvalidArgument;
     case ENAMETOOLONG:
-    case ELOOP:
-      return ErrorCode::BadFileName;
+    case ELOOP: return ErrorCode::BadFileName;
     case EMFILE:
-    case ENFILE:
-      return ErrorCode::TooManyFiles;
-    case ENOMEM:
-      return ErrorCode::OutOfMemory;
+    case ENFILE: return ErrorCode::TooManyFiles;
+    case ENOMEM: return ErrorCode::OutOfMemory;
     // A drive that cannot lock (ENOLCK, EOPNOTSUPP) is a network drive without file sharing:
     // DOS reports that as a path/file access error, and so do a read-only share, an open of a
     // directory and a file handle the server forgot.
@@ -65,10 +54,8 @@ ErrorCode codeFromErrno(int err, IoContext ctx) {
     case EOPNOTSUPP:
     case EROFS:
     case EISDIR:
-    case ESTALE:
-      return device ? ErrorCode::DeviceUnavailable : ErrorCode::PathAccess;
-    default:
-      return device ? ErrorCode::DeviceFault : ErrorCode::DeviceIo;
+    case ESTALE: return device ? ErrorCode::DeviceUnavailable : ErrorCode::PathAccess;
+    default: return device ? ErrorCode::DeviceFault : ErrorCode::DeviceIo;
   }
 }
 
@@ -213,7 +200,8 @@ Status File::unlockEntry(std::size_t index) {
   locks_.erase(locks_.begin() + static_cast<std::ptrdiff_t>(index));
   Status result;
   for (const Span64& part : subtract(range, others)) {
-    struct flock fl = makeLock(F_UNLCK, part.first, part.second == kEnd ? 0 : part.second - part.first);
+    struct flock fl =
+        makeLock(F_UNLCK, part.first, part.second == kEnd ? 0 : part.second - part.first);
     if (sys::fcntlLock(fd_, F_OFD_SETLK, &fl) < 0 && result.isOk()) {
       result = codeFromErrno(errno, IoContext::Lock);
     }
@@ -262,8 +250,8 @@ Result<std::size_t> File::readAt(std::uint64_t off, std::span<std::uint8_t> buf)
   if (fd_ < 0) return ErrorCode::BadFile;
   std::size_t done = 0;
   while (done < buf.size()) {
-    const ssize_t n = sys::pread(fd_, buf.data() + done, buf.size() - done,
-                                 static_cast<off_t>(off + done));
+    const ssize_t n =
+        sys::pread(fd_, buf.data() + done, buf.size() - done, static_cast<off_t>(off + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return codeFromErrno(errno, IoContext::Read);
@@ -279,8 +267,8 @@ Status File::writeAt(std::uint64_t off, std::span<const std::uint8_t> bytes) {
   if (!writable_) return ErrorCode::PermissionDenied;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = sys::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                  static_cast<off_t>(off + done));
+    const ssize_t n =
+        sys::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(off + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return codeFromErrno(errno, IoContext::Write);

@@ -17,7 +17,8 @@ constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 std::int64_t procField(const char* file, const std::string& name) {
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
-    if (line.compare(0, name.size(), name) == 0 && line.size() > name.size() && line[name.size()] == ':') {
+    if (line.compare(0, name.size(), name) == 0 && line.size() > name.size() &&
+        line[name.size()] == ':') {
       std::istringstream fields(line.substr(name.size() + 1));
       std::int64_t kb = -1;
       fields >> kb;
@@ -80,7 +81,8 @@ std::int64_t rlimitRoom(int resource, const char* usedField) {
   rlimit lim{};
   if (getrlimit(resource, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return kNoLimit;
   const std::int64_t used = std::max<std::int64_t>(0, procField("/proc/self/status", usedField));
-  const auto cap = static_cast<std::int64_t>(std::min<rlim_t>(lim.rlim_cur, static_cast<rlim_t>(kNoLimit)));
+  const auto cap =
+      static_cast<std::int64_t>(std::min<rlim_t>(lim.rlim_cur, static_cast<rlim_t>(kNoLimit)));
   return std::max<std::int64_t>(0, cap - used);
 }
 

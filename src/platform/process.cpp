@@ -52,7 +52,8 @@ std::string shellQuote(std::string_view word) {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
     s.remove_suffix(1);
   }
   return s;
@@ -159,7 +160,8 @@ std::string findProgram(std::string_view name) {
   }
   std::vector<std::string> names{std::string(name)};
   for (std::string other : {lowerAscii(name), upperAscii(name)}) {
-    if (other != names.front() && (names.size() < 2 || other != names.back())) names.push_back(other);
+    if (other != names.front() && (names.size() < 2 || other != names.back()))
+      names.push_back(other);
   }
 
   std::vector<std::string> dirs;
@@ -194,7 +196,8 @@ std::string translateDosCommand(std::string_view dosCommand) {
   const std::string_view line = trim(dosCommand);
   if (line.empty()) {
     const char* shell = std::getenv("SHELL");
-    const std::string host = shell != nullptr && *shell == '/' && isExecutable(shell) ? shell : "/bin/sh";
+    const std::string host =
+        shell != nullptr && *shell == '/' && isExecutable(shell) ? shell : "/bin/sh";
     return shellQuote(host);
   }
   std::string out;
@@ -244,7 +247,8 @@ Result<int> runChild(std::string_view shellCommand) {
   sigaction(SIGQUIT, &oldQuit, nullptr);
   sigprocmask(SIG_SETMASK, &oldMask, nullptr);
 
-  if (pid < 0) return forkErr == EAGAIN || forkErr == ENOMEM ? ErrorCode::OutOfMemory : ErrorCode::Internal;
+  if (pid < 0)
+    return forkErr == EAGAIN || forkErr == ENOMEM ? ErrorCode::OutOfMemory : ErrorCode::Internal;
   if (done < 0) return ErrorCode::Internal;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

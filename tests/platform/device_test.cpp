@@ -134,7 +134,8 @@ TEST_F(Devices, AStalledReaderTimesOutAndARetrySendsOnlyTheRest) {
   std::string received;
   char buf[65536];
   auto drain = [&] {
-    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;)
+      received.append(buf, static_cast<std::size_t>(n));
   };
   std::size_t sent = accepted;
   while (sent < ticket.size()) {

@@ -144,8 +144,8 @@ TEST_F(Locks, RecordRangeWaitBlocksWithoutCpuWhileOtherRangesAreGranted) {
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     auto us = [](const timeval& t) { return t.tv_sec * 1000000L + t.tv_usec; };
-    const long cpu = us(after.ru_utime) - us(before.ru_utime) + us(after.ru_stime) -
-                     us(before.ru_stime);
+    const long cpu =
+        us(after.ru_utime) - us(before.ru_utime) + us(after.ru_stime) - us(before.ru_stime);
     (void)!::write(out, &cpu, sizeof cpu);
     return 0;
   });
