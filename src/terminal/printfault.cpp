@@ -1,0 +1,76 @@
+#include "terminal/printfault.h"
+
+#include <string>
+
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace box {
+
+void showPrinterFault(Console& console, ErrorCode fault) {
+  Screen& s = console.screen();
+  s.showCursor(false);
+  console.beep();
+  s.color(kLightGrey, kBrown);
+  s.locate(15, 53);
+  s.print(196, 25);
+  s.color(kBrightWhite, kBrown);
+  s.locate(14, 53);
+  s.print(fault == ErrorCode::OutOfPaper ? "   LOAD PRINTER PAPER!   " : "   PRINTER IS OFFLINE!   ");
+  s.locate(16, 53);
+  s.print("       Retry? Y/N        ");
+  s.color(kBrightWhite + kBlink, kBrown);
+  s.locate(16, 67);
+  s.print("Y/N");
+}
+
+Status CommitPrinter::ensureOpen() {
+  if (printer_) return Status::ok();
+  Result<Printer> p = Printer::open();
+  if (!p) return p.status();
+  printer_ = std::move(*p);
+  return Status::ok();
+}
+
+Status CommitPrinter::sendPlain(std::string_view bytes) {
+  accepted_ = 0;
+  Status st = ensureOpen();
+  if (!st) return st;
+  return printer_->write(bytes, accepted_);
+}
+
+PieceOutcome CommitPrinter::send(std::string_view piece) {
+  std::size_t done = 0;
+  bool retrying = false;
+  ErrorCode lastFault = ErrorCode::Ok;
+  for (;;) {
+    std::size_t accepted = 0;
+    Status st = ensureOpen();
+    // A printer still missing after Y is the same fault as before, not a reason to skip.
+    if (!st && retrying) st = lastFault;
+    if (st) st = printer_->write(piece.substr(done), accepted);
+    done += accepted;
+    accepted_ = done;
+    if (st) return PieceOutcome::Printed;
+    const bool asked = st.is(ErrorCode::OutOfPaper) || st.is(ErrorCode::DeviceFault);
+    if (!asked || noPrint_) return PieceOutcome::Skipped;
+    for (;;) {
+      showPrinterFault(console_, st.code());
+      const int key = console_.readKey();
+      if (key == 'N' || key == 'n') return PieceOutcome::Abandoned;
+      if (key == 'Y' || key == 'y') break;
+    }
+    // A printer switched off and on, or plugged in again, comes back as a new device: the
+    // retry opens the port afresh and sends only what the old one did not take.
+    printer_.reset();
+    retrying = true;
+    lastFault = st.code();
+  }
+}
+
+void CommitPrinter::close() {
+  if (printer_) (void)printer_->close();
+  printer_.reset();
+}
+
+}  // namespace box
