@@ -1,0 +1,260 @@
+// The ticket terminal core shared by vendr1, vendrb1 and vendrp1.
+//
+// A run keeps everything in one TerminalState, built fresh for each run. The run is the loop
+// `step = perform(step)` over the numbered start-up and sale steps; key and timer handlers run
+// between two steps and answer where to go on: resume the interrupted work, a named step,
+// restart, or end. Restart is in place: runTerminal runs again with a new state, every file
+// read again and the terminal lock released and taken again.
+//
+// Functions of the sale commit and the pole display (commitSale, poleGreeting, poleAfterSale,
+// poleIdleDisplay) are declared here and defined by the selling units; until those land,
+// src/terminal/commit_stub.cpp holds no-op stand-ins and is deleted when they do.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "printing/buildtraits.h"
+
+namespace box {
+
+class TerminalLock;  // datafiles: data\vendr1.dat, locked for the whole run
+class File;
+
+inline constexpr int kShowings = 7;
+inline constexpr int kCategories = 6;
+inline constexpr int kFeatures = 12;
+
+// One showing of the current feature (schedule file line).
+struct Showing {
+  std::string showTime;                    // as read, trailing blanks included; empty = none
+  std::int16_t seatCapacity = 0;
+  std::array<char, kCategories> categoryOnSale{};  // first character of each flag item
+  std::int16_t auditorium = 0;
+};
+
+// Keys a handler can be switched on for. Index by functionKeyNumber for F1..F12.
+enum class KeySlot : int {
+  F1 = 1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Up, Down, Left, Right,
+  Count
+};
+
+struct TerminalState {
+  // Command line and settings of the run.
+  bool noPrint = false;
+
+  // data\pole1.dat
+  std::string poleEnabled;        // item 1 as read ("Y" exactly: pole fitted)
+  std::int16_t polePort = 0;      // item 2: 1 COM1, 2 COM2, 0 none
+  std::string polePortSpec;       // "COM1:9600,N,8,1" / "COM2:9600,N,8,1" / empty
+  std::string poleFirstLine;      // item 3
+  std::string poleShowTitle;      // item 4
+  std::string poleMessage;        // item 5
+  std::string poleSecondFromFile; // item 6
+  std::string poleGreetingFlag;   // item 7 ("N" = no greeting)
+
+  // data\log.dat
+  std::string journalName;
+  std::string salesDate;          // mm-dd-yyyy
+
+  // data\QVS.CFG
+  std::string theatreName;        // line 2
+  std::string ticketHeader;       // line 19
+  std::array<std::string, kCategories> categoryName;
+  std::array<float, kCategories> categoryPrice{};  // base + amusement tax
+  std::array<float, kCategories> categoryTax{};
+  std::int16_t blankerMinutes = 1;  // line 24; 0 = never blank
+  std::string stubOption;           // line 37
+  std::string tenderPanelSwitch;    // line 38
+  std::string screenNumberOption;   // line 39
+  std::string adMessageOption;      // line 40
+  std::string timeSoldOption;       // line 41
+  std::string taxOption;            // line 42
+
+  // data\printer1.dat
+  std::string printerName;          // item 1
+  std::int16_t lineFeeds = 5;       // item 2
+  std::string drawerPulse;          // item 3
+  bool printerNameRead = false;     // a printer name was read in this run (step 10 or commit)
+
+  // The feature and its showings.
+  std::int16_t currentFeature = 0;
+  std::string featureTitle;
+  std::string featureRating;
+  std::string restrictedFlag;
+  std::int16_t currentShowing = 0;
+  std::array<Showing, kShowings> showings{};
+  std::string showTimeText;
+
+  // Seats of the current showing.
+  std::int16_t seatsSold = 0;
+  std::int16_t seatsRemaining = 0;
+  std::int16_t percentSold = 0;
+
+  // The sale being entered.
+  std::array<std::int16_t, kCategories> ticketCount{};
+  std::array<bool, kCategories> categoryDisabled{true, true, true, true, true, true};
+  float saleTotal = 0.0f;
+  bool saleInProgress = false;
+  bool counting = false;
+  bool somethingToSell = false;
+  std::int16_t firstKeyOfSale = 0;
+  bool committedInThisRun = false;
+  bool saleTouched = false;        // the last-sale box is no longer redrawn in the sale loop
+
+  // data\station1.dat
+  float lastSale = 0.0f;           // record 10
+  bool multiSaleOpen = false;      // record 29 equal to 1
+  float multiSubtotal = 0.0f;      // record 30
+  std::int16_t returnToFeatures = 0;  // record 32
+
+  // Keys and timer.
+  std::array<bool, static_cast<int>(KeySlot::Count)> keyOn{};
+  bool timerRunning = false;
+  std::int16_t tickCounter = 0;
+  std::int16_t idleCounter = 0;
+  bool firstTick = true;
+  bool featureScreenOpen = false;
+  bool seatDisplaySuspended = false;
+  bool openedForNoFeature = false;  // feature selection opened because none was chosen
+
+  // Raised by a refused open (70) under the error policies; the opening step tests it.
+  bool refused = false;
+};
+
+enum class Step {
+  CommandLine = 1,
+  PoleSettings,
+  TerminalLock,
+  JournalPointer,
+  ScreenReset,
+  SaleReset,
+  FeatureLoad,
+  TitleAndShowtimes,
+  AfterSaleRefresh,
+  KeySetup,
+  SaleLoop,
+};
+
+enum class Continue {
+  Resume,   // go on with the interrupted work (after an error: skip the failed operation)
+  AtStep,   // abandon it and go on at `step`
+  Restart,  // end the run; a new run starts at step 1
+  End,      // end the program
+};
+
+struct Continuation {
+  Continue how = Continue::Resume;
+  Step step = Step::SaleLoop;
+
+  static constexpr Continuation resume() { return {Continue::Resume, Step::SaleLoop}; }
+  static constexpr Continuation at(Step s) { return {Continue::AtStep, s}; }
+  static constexpr Continuation restart() { return {Continue::Restart, Step::CommandLine}; }
+  static constexpr Continuation end() { return {Continue::End, Step::CommandLine}; }
+  bool resumes() const { return how == Continue::Resume; }
+  friend constexpr bool operator==(const Continuation&, const Continuation&) = default;
+};
+
+// Everything one run works with.
+struct TerminalContext {
+  TerminalContext(Console& con, const BuildTraits& tr, std::vector<std::string> arguments);
+  ~TerminalContext();
+  TerminalContext(const TerminalContext&) = delete;
+  TerminalContext& operator=(const TerminalContext&) = delete;
+
+  TerminalState state;
+  Console& console;
+  const BuildTraits& traits;
+  const Clock& clock;
+  Ticker timer;                         // the one-second timer
+  std::unique_ptr<TerminalLock> lock;   // held from step 3 to the end of the run
+  std::vector<std::string> args;        // command-line tail, word by word
+  std::string programName;              // started again by a restart
+  // Files a step keeps open across a wait (the commit's journal, for instance); closed by
+  // closeAllFilesExceptLock.
+  std::vector<File*> openFiles;
+
+  Screen& screen() { return console.screen(); }
+};
+
+// One program of terminal 1: runs until the program ends, restarting in place. Returns the
+// exit status of the program.
+int runTerminal(TerminalBuild build, int argc, char** argv);
+
+// One run on a given console, from step 1 until it restarts or ends. Tests use it directly.
+enum class RunEnd { Restart, End };
+RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
+                       const std::vector<std::string>& args);
+
+// ---- the sale screen ----
+void drawTitleHeader(TerminalContext& ctx);
+void drawLastSale(TerminalContext& ctx);
+void drawRegisterPanel(TerminalContext& ctx);
+void drawPrinterBlock(TerminalContext& ctx);
+void drawSeatDisplay(TerminalContext& ctx);
+void enableCategoryKeys(TerminalContext& ctx);
+void drawPrices(TerminalContext& ctx);
+void drawSaleLines(TerminalContext& ctx);
+void showSalePrompt(TerminalContext& ctx);
+void showPrintingBanner(TerminalContext& ctx);
+// The multi-sale line of the last-sale box, drawn by the commit when the new subtotal is not 0.
+void drawMultiSaleLine(TerminalContext& ctx);
+
+// ---- keys ----
+bool keyOn(const TerminalContext& ctx, KeySlot key);
+void setKey(TerminalContext& ctx, KeySlot key, bool on);
+void allKeysOff(TerminalContext& ctx);          // F1..F12 and the up and left arrows
+void categoryKeysOff(TerminalContext& ctx);     // F1..F6, all six marked not on sale
+// F1..F6, F9..F12 and the four arrows; F7 and F8 keep theirs.
+void keysOffDuringSale(TerminalContext& ctx);
+
+// ---- the one-second timer ----
+void startTimer(TerminalContext& ctx);
+void stopTimer(TerminalContext& ctx);
+// One tick: seat refresh, blanker, clock line, showtime markers.
+Continuation tick(TerminalContext& ctx);
+
+// ---- showings ----
+void drawShowtimeRow(TerminalContext& ctx);
+Continuation advanceShowing(TerminalContext& ctx);
+void markStartingShow(TerminalContext& ctx);
+
+// ---- feature selection: ends in a restart, or the end of the program ----
+Continuation openFeatureSelection(TerminalContext& ctx);
+
+// ---- clock line ----
+void drawClockLine(TerminalContext& ctx);
+// The 9-character day name of a date, empty outside 1901..2099.
+std::string dayOfWeek(int month, int day, int year);
+
+// ---- status line and message screens ----
+void drawStatusLine(TerminalContext& ctx);
+// The entered password: 8 characters, blank-padded.
+std::string askPassword(TerminalContext& ctx, std::string& storedPassword);
+void showSharingViolation(TerminalContext& ctx);
+void showNotInitialised(Console& console);
+void showAlreadyRunning(Console& console);
+
+// ---- errors ----
+// The terminal's reaction to a failure in one of its steps, the sale commit or the pole.
+// Resume means: skip the failed operation and go on.
+Continuation handleTerminalError(TerminalContext& ctx, ErrorCode code);
+// The reaction inside the screen and data-file operations.
+Continuation handleLibraryError(TerminalContext& ctx, ErrorCode code);
+void closeAllFilesExceptLock(TerminalContext& ctx);
+
+// ---- provided by the selling units ----
+// The space bar with tickets counted. Continues at step 9, or restarts.
+Continuation commitSale(TerminalContext& ctx);
+void poleGreeting(TerminalContext& ctx);
+void poleAfterSale(TerminalContext& ctx);
+void poleIdleDisplay(TerminalContext& ctx);
+
+}  // namespace box
