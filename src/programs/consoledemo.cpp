@@ -1,13 +1,16 @@
 // consoledemo: checks that a terminal shows the box office's screens right.
 //
 // Shows the colour table, the box and shade characters and a blinking line, and echoes every
-// key by name and code, as the programs receive it. Ins cycles the cursor shapes; F10 ends.
+// key by name and code, as the programs receive it. Ins cycles the cursor shapes, F5 hands
+// the terminal to a shell ($SHELL, /bin/sh without it) until it ends; F10 ends.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -75,7 +78,7 @@ void drawScreen(Screen& s) {
   s.locate(25, 1);
   s.print(' ', 80);
   s.locate(25, 2);
-  s.print("F10 ends   Ins changes the cursor shape");
+  s.print("F10 ends   Ins changes the cursor shape   F5 runs a shell");
 }
 
 const char* shapeName(box::CursorShape c) {
@@ -115,6 +118,12 @@ int main() {
     s.showCursor(true);
     const int key = con->readKey();
     if (key == box::kKeyF10) break;
+    if (key == box::kKeyF5) {
+      const char* shell = std::getenv("SHELL");
+      con->suspend();
+      (void)box::runChild(shell != nullptr && *shell != '\0' ? shell : "/bin/sh");
+      con->resume();
+    }
     if (key == box::kKeyIns)
       shape = shape == box::CursorShape::HalfBlock   ? box::CursorShape::Underline
               : shape == box::CursorShape::Underline ? box::CursorShape::FullBlock

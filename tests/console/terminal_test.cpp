@@ -142,6 +142,26 @@ TEST(TerminalScreen, CursorShapeFollowsTheProgram) {
   EXPECT_TRUE(p.waitUntil([&] { return p.cursorShape() == 2; }, kWait));  // underline
 }
 
+TEST(TerminalScreen, ChildProgramGetsTheTerminalAndScreenComesBack) {
+  PtyOptions o = on("xterm-256color");
+  o.env = {{"SHELL", "printf 'child here'; read answer"}};
+  PtyProcess p(kDemo, o);
+  waitReady(p);
+  p.sendKey(kKeyIns);  // underline
+  ASSERT_TRUE(p.waitUntil([&] { return p.cursorShape() == 2; }, kWait));
+  p.sendKey(kKeyF5);
+  ASSERT_TRUE(p.waitUntil([&] { return p.dump().find("child here") != std::string::npos; }, kWait)) << p.dump();
+  EXPECT_EQ(p.dump().find("Console check"), std::string::npos);
+  EXPECT_NE(p.cursorShape(), 2);  // the terminal's own cursor for the child
+  p.sendText("\r");
+  ASSERT_TRUE(p.waitForText(25, 2, "F10 ends", kWait)) << p.dump();
+  EXPECT_EQ(p.text(1, 3, 13), "Console check");
+  EXPECT_EQ(p.cell(4, 4).fg, 0);
+  EXPECT_TRUE(p.waitUntil([&] { return p.cursorShape() == 2; }, kWait));
+  p.sendKey(kKeyF10);
+  EXPECT_EQ(p.waitExit(kWait), 0);
+}
+
 TEST(TerminalScreen, SmallWindowAsksForMoreRoomAndWaitsForResize) {
   PtyOptions o = on("xterm-256color");
   o.rows = 24;
