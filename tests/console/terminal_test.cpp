@@ -45,7 +45,9 @@ const KeyCase kKeys[] = {
 };
 
 void checkKeys(const char* term, bool ctrlArrows) {
-  PtyProcess p(kDemo, on(term));
+  PtyOptions o = on(term);
+  o.env = {{"SHELL", "true"}};  // F5's shell returns at once
+  PtyProcess p(kDemo, o);
   waitReady(p);
   auto expectEcho = [&](const std::string& what, const std::string& echo) {
     // Blank out the line first, so a repeated echo cannot pass by standing still.
