@@ -1,0 +1,35 @@
+// The few data files the menu reads and writes. Every error here is ignored by the menu:
+// a value that cannot be read keeps the one given.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace box {
+
+// Record 23 of data\options.dat: the item the menu comes back on. Record 47 is cleared each
+// time the menu is shown.
+inline constexpr int kLastChoiceRecord = 23;
+inline constexpr int kMenuShownRecord = 47;
+
+// Record 23 as stored (0 when data\options.dat is missing: it is created empty).
+int readLastChoice();
+void writeLastChoice(int value);
+void clearMenuShownRecord();
+
+// Lines 1 to 24 of data\QVS.CFG: the theatre name (line 2) and the blanker minutes (line 24).
+struct MenuConfig {
+  std::string theatreName;
+  int blankerMinutes = 0;  // 0 = never blank
+};
+MenuConfig readMenuConfig();
+
+// The sales date, item 2 of data\log.dat; nothing when it cannot be read.
+std::optional<std::string> readSalesDate();
+// Terminal 1's money total, record 1 of data\station1.dat; nothing when it cannot be read.
+std::optional<float> readTerminalTotal();
+
+// Deletes data\& when it exists.
+void removeExitMarker();
+
+}  // namespace box
