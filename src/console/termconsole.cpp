@@ -155,8 +155,22 @@ TermConsole::TermConsole() {
   if (termName == nullptr || *termName == '\0') throw std::runtime_error("TERM is not set");
   gRestore.fd = outFd_;
   gRestore.haveMode = ::tcgetattr(inFd_, &gRestore.mode) == 0;
+  // Ours before curses sets its own, which would leave the cursor shape behind.
+  for (int sig : kFatalSignals) {
+    struct sigaction old {};
+    ::sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_DFL) std::signal(sig, onFatalSignal);
+  }
   term_ = newterm(termName, stdout, stdin);
-  if (term_ == nullptr) throw std::runtime_error(std::string("unknown terminal type ") + termName);
+  if (term_ == nullptr) {
+    for (int sig : kFatalSignals) {
+      struct sigaction now {};
+      ::sigaction(sig, nullptr, &now);
+      if (now.sa_handler == onFatalSignal) std::signal(sig, SIG_DFL);
+    }
+    gRestore.fd = -1;
+    throw std::runtime_error(std::string("unknown terminal type ") + termName);
+  }
   set_term(term_);
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
   linuxConsole_ = std::strncmp(termName, "linux", 5) == 0;
@@ -222,11 +236,6 @@ TermConsole::TermConsole() {
   if (restore.size() < sizeof gRestore.seq) {
     std::memcpy(gRestore.seq, restore.data(), restore.size());
     gRestore.seqLen = restore.size();
-  }
-  for (int sig : kFatalSignals) {
-    struct sigaction old {};
-    ::sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_DFL) std::signal(sig, onFatalSignal);
   }
 
   // SIGWINCH reaches us only inside ppoll, so a resize cannot slip in between the check for

@@ -2,6 +2,7 @@
 // terminal emulator.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "console/keys.h"
@@ -162,6 +163,19 @@ TEST(TerminalScreen, ChildProgramGetsTheTerminalAndScreenComesBack) {
   EXPECT_TRUE(p.waitUntil([&] { return p.cursorShape() == 2; }, kWait));
   p.sendKey(kKeyF10);
   EXPECT_EQ(p.waitExit(kWait), 0);
+}
+
+TEST(TerminalScreen, FatalSignalGivesTheTerminalBack) {
+  PtyProcess p(kDemo, on("xterm-256color"));
+  waitReady(p);
+  p.sendKey(kKeyIns);  // underline
+  ASSERT_TRUE(p.waitUntil([&] { return p.cursorShape() == 2; }, kWait));
+  kill(p.pid(), SIGTERM);
+  EXPECT_EQ(p.waitExit(kWait), 128 + SIGTERM);
+  p.pump(0);
+  EXPECT_NE(p.cursorShape(), 2);
+  EXPECT_TRUE(p.cursorVisible());
+  EXPECT_EQ(p.dump().find("Console check"), std::string::npos);  // the main screen again
 }
 
 TEST(TerminalScreen, SmallWindowAsksForMoreRoomAndWaitsForResize) {
