@@ -135,6 +135,18 @@ TEST(TerminalScreen, EightColoursWithBoldAndSoftBlink) {
   EXPECT_EQ(p.cell(20, 4).bg, 6);
 }
 
+TEST(TerminalScreen, ColoursAndBoxesOnOtherTerminalTypes) {
+  for (const char* term : {"tmux-256color", "screen", "screen-256color", "xterm"}) {
+    PtyProcess p(kDemo, on(term));
+    waitReady(p);
+    checkColourTable(p, term);
+    EXPECT_EQ(p.text(13, 3, 3), "┌──") << term;
+    EXPECT_EQ(p.text(13, 40, 2), "╔═") << term;
+    p.sendKey(kKeyF10);
+    EXPECT_EQ(p.waitExit(kWait), 0) << term;
+  }
+}
+
 TEST(TerminalScreen, CursorShapeFollowsTheProgram) {
   PtyProcess p(kDemo, on("xterm-256color"));
   waitReady(p);
