@@ -1,0 +1,16 @@
+// prepnet: initializes the sales day, started by the menu (F5) while the day is not ready.
+#include <cstdio>
+#include <exception>
+
+#include "console/console.h"
+#include "siteprog/siteprogs.h"
+
+int main() {
+  try {
+    auto console = box::openTerminalConsole();
+    return box::runDayStart(*console);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "prepnet: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,17 @@
+// utilcfg: the utilities menu: closing the sales day and checking the journal against the counters.
+// It took the menu's place, so the menu comes back after it.
+#include <cstdio>
+#include <exception>
+
+#include "console/console.h"
+#include "siteprog/siteprogs.h"
+
+int main() {
+  try {
+    auto console = box::openTerminalConsole();
+    box::runUtilities(*console);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "utilcfg: %s\n", e.what());
+  }
+  return box::backToMenu("utilcfg");
+}

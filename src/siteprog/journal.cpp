@@ -1,0 +1,161 @@
+#include "siteprog/journal.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "siteprog/sitefiles.h"
+
+namespace box {
+
+namespace {
+
+// Columns of the fields the writers place; the title always starts at column 12.
+constexpr int kTicketColumns[] = {43, 58, 69, 79};
+constexpr int kRefundColumns[] = {43, 54, 58, 69, 79};
+
+bool isPlacedColumn(int column) {
+  for (int c : kRefundColumns) {
+    if (c == column) return true;
+  }
+  return false;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool startsWithTime(std::string_view line) {
+  return line.size() >= 8 && isDigit(line[0]) && isDigit(line[1]) && line[2] == ':' &&
+         isDigit(line[3]) && isDigit(line[4]) && line[5] == ':' && isDigit(line[6]) && isDigit(line[7]);
+}
+
+struct Segment {
+  int column;  // where the segment's text starts
+  std::string_view text;
+};
+
+// Text of the field placed at `column`, up to the next placed field.
+std::string fieldAt(const std::vector<Segment>& segs, const int* columns, std::size_t count,
+                    std::size_t index) {
+  const int col = columns[index];
+  const Segment* seg = nullptr;
+  for (const Segment& s : segs) {
+    if (s.column <= col) seg = &s;
+  }
+  if (seg == nullptr) return {};
+  const std::size_t from = static_cast<std::size_t>(col - seg->column);
+  if (from >= seg->text.size()) return {};
+  std::size_t to = seg->text.size();
+  if (index + 1 < count) {
+    const int next = columns[index + 1];
+    // The next field is on this segment unless a later segment starts at or before it.
+    bool later = false;
+    for (const Segment& s : segs) {
+      if (&s > seg && s.column <= next) later = true;
+    }
+    if (!later) to = std::min(to, static_cast<std::size_t>(next - seg->column));
+  }
+  return trimBoth(seg->text.substr(from, to - from));
+}
+
+std::optional<JournalEntry> parseEntry(const std::vector<Segment>& segs) {
+  JournalEntry e;
+  const std::string_view first = segs.front().text;
+  e.time = std::string(first.substr(0, 8));
+  // Title and show time run from column 12 to column 42, or on to the line's end when the
+  // writer had to move the column-43 field to a line of its own.
+  bool fieldOnFirst = true;
+  for (std::size_t i = 1; i < segs.size(); ++i) {
+    if (segs[i].column == 43) fieldOnFirst = false;
+  }
+  std::string_view head = first.size() > 11 ? first.substr(11) : std::string_view();
+  if (fieldOnFirst && head.size() > 31) head = head.substr(0, 31);
+  const std::string titleShow = trimRight(head);
+  const auto cut = titleShow.rfind(' ');
+  if (cut == std::string::npos) {
+    e.title = titleShow;
+  } else {
+    e.title = trimRight(titleShow.substr(0, cut));
+    e.showTime = titleShow.substr(cut + 1);
+  }
+
+  // Fields placed at their columns: each continuation line starts at one of them.
+  const std::vector<Segment>& placed = segs;
+  const std::string marker = fieldAt(placed, kTicketColumns, 4, 0);
+  if (marker.rfind("REFUND", 0) == 0) {
+    e.kind = JournalEntry::Kind::Refund;
+    const std::string qty = fieldAt(placed, kRefundColumns, 5, 1);
+    char* end = nullptr;
+    e.quantity = static_cast<int>(std::strtol(qty.c_str(), &end, 10));
+    if (qty.empty() || end == qty.c_str()) return std::nullopt;
+    e.category = fieldAt(placed, kRefundColumns, 5, 2);
+    if (!parseAmount(fieldAt(placed, kRefundColumns, 5, 3), e.amount)) return std::nullopt;
+    e.terminal = fieldAt(placed, kRefundColumns, 5, 4);
+    return e;
+  }
+  // "**#######": the number right-aligned, its unused leading positions asterisks.
+  std::string digits;
+  for (char c : marker) {
+    if (isDigit(c) || (c == '-' && digits.empty())) digits += c;
+    else if (c != '*' && c != '%') return std::nullopt;
+  }
+  if (digits.empty() || digits == "-") return std::nullopt;
+  e.ticketNumber = std::strtol(digits.c_str(), nullptr, 10);
+  e.category = fieldAt(placed, kTicketColumns, 4, 1);
+  if (!parseAmount(fieldAt(placed, kTicketColumns, 4, 2), e.amount)) return std::nullopt;
+  e.terminal = fieldAt(placed, kTicketColumns, 4, 3);
+  return e;
+}
+
+}  // namespace
+
+bool parseAmount(std::string_view field, float& amount) {
+  std::string number;
+  bool dollar = false;
+  for (char c : field) {
+    if (c == '$') dollar = true;
+    else if (isDigit(c) || c == '.' || c == '-') number += c;
+    else if (c != ' ' && c != '%') return false;
+  }
+  if (!dollar || number.empty()) return false;
+  char* end = nullptr;
+  amount = std::strtof(number.c_str(), &end);
+  return end != number.c_str() && *end == '\0';
+}
+
+JournalReading parseJournal(std::string_view text) {
+  JournalReading reading;
+  const std::vector<std::string> lines = splitLines(text);
+  std::vector<Segment> segs;
+  int startLine = 0;
+  auto finish = [&] {
+    if (segs.empty()) return;
+    if (auto e = parseEntry(segs)) {
+      e->line = startLine;
+      reading.entries.push_back(std::move(*e));
+    } else {
+      reading.unreadable.push_back(startLine);
+    }
+    segs.clear();
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const int number = static_cast<int>(i) + 1;
+    if (startsWithTime(line)) {
+      finish();
+      segs.push_back({1, line});
+      startLine = number;
+      continue;
+    }
+    const auto firstChar = line.find_first_not_of(' ');
+    if (firstChar == std::string_view::npos) continue;  // an empty line carries nothing
+    const int column = static_cast<int>(firstChar) + 1;
+    if (segs.empty() || !isPlacedColumn(column)) {
+      reading.unreadable.push_back(number);
+      continue;
+    }
+    segs.push_back({column, line.substr(firstChar)});
+  }
+  finish();
+  return reading;
+}
+
+}  // namespace box

@@ -1,0 +1,47 @@
+// The sales day: its start (journal pointer, new journal, counters cleared) and its close.
+//
+// The day start runs while terminal 1 is logged out and holds the terminal lock itself for
+// the whole work, so that no terminal starts selling into counters half cleared. The journal
+// pointer is written last: the menu shows the day as ready only once everything is done.
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/file.h"
+
+namespace box {
+
+inline constexpr std::string_view kTerminalLockFile = "data\\vendr1.dat";
+inline constexpr std::string_view kJournalFolder = "data\\JOURNAL";
+
+// mm-dd-yyyy.
+std::string salesDateText(const DateTime& day);
+
+// The terminal lock file, locked whole without waiting: PermissionDenied (70) while terminal
+// 1 is logged in.
+Result<File> takeTerminalLock();
+
+// The journal file a day start would create: data\JOURNAL\yyyymmdd.JNL, or .J01 to .J99
+// when the day was already started once (that journal is kept with its lines).
+Result<std::string> nextJournalName(const DateTime& day);
+
+// Seats sold and attendance of every feature, the refund tally, terminal 1's total and last
+// sale to 0, every feature back to its first showing; each file under the lock its users take,
+// made durable before the lock goes. Ticket numbers are not touched: they only grow.
+Status clearDayCounters();
+
+struct DayStarted {
+  std::string journal;  // DOS name, as written into data\log.dat
+  std::string salesDate;
+};
+
+// Creates the journal folder and the day's journal, clears the counters, then writes
+// data\log.dat. The caller holds the terminal lock.
+Result<DayStarted> startSalesDay(const DateTime& day);
+
+// Removes data\log.dat; the journal stays. The caller holds the terminal lock.
+Status closeSalesDay();
+
+}  // namespace box

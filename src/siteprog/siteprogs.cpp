@@ -1,0 +1,313 @@
+#include "siteprog/siteprogs.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "platform/device.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "siteprog/daybook.h"
+#include "siteprog/salesday.h"
+#include "siteprog/sitefiles.h"
+#include "siteprog/sitescreen.h"
+
+namespace box {
+
+namespace {
+
+constexpr std::string_view kTerminalBusy[] = {
+    "Terminal 1 is logged in.",
+    "",
+    "Leave the terminal with F8 first: the sales day cannot change while",
+    "tickets are being sold.",
+};
+
+std::vector<std::string> lines(std::initializer_list<std::string_view> texts) {
+  return {texts.begin(), texts.end()};
+}
+
+std::vector<std::string> terminalBusyLines() {
+  return {std::begin(kTerminalBusy), std::end(kTerminalBusy)};
+}
+
+}  // namespace
+
+void runBlanker(Console& console) {
+  Screen& s = console.screen();
+  s.viewPrint();
+  s.color(kBlack, kBlack);
+  s.clsAll();
+  s.showCursor(false);
+  (void)console.readKey();
+  s.color(kLightGrey, kBlack);
+  s.clsAll();
+  console.refresh();
+}
+
+int runDayStart(Console& console) {
+  const char* kTitle = "Initialize Sales Day";
+  Result<File> lock = takeTerminalLock();
+  if (!lock) {
+    if (lock.code() == ErrorCode::PermissionDenied) {
+      showMessage(console, kTitle, terminalBusyLines());
+    } else {
+      showMessage(console, kTitle, lines({"The terminal lock file data\\vendr1.dat cannot be opened:", describe(lock.code())}));
+    }
+    return 1;
+  }
+  const DateTime today = console.clock().now();
+  Screen& s = console.screen();
+  drawSiteFrame(s, kTitle, "Y starts the sales day    N or Esc returns");
+  put(s, 4, 6, kYellow, kBlue, "Sales date        " + salesDateText(today));
+  const Result<std::string> journal = nextJournalName(today);
+  put(s, 5, 6, kYellow, kBlue, "New journal       " + journal.valueOr("(none free)"));
+  if (const auto open = readJournalPointer()) {
+    put(s, 7, 6, kBrightWhite, kBlue, "The sales day " + open->salesDate + " is still open; its journal");
+    put(s, 8, 6, kBrightWhite, kBlue, open->journal + " is kept.");
+  }
+  int row = 10;
+  for (std::string_view text : {"Seats sold, attendance, the refund tally, terminal 1's total and last",
+                                "sale are set to 0, and every feature goes back to its first showing.",
+                                "Ticket numbers keep counting on."}) {
+    put(s, row++, 6, kLightGrey, kBlue, text);
+  }
+  if (!askYesNo(console, 20, "Initialize the sales day now?")) return 0;
+  put(s, 22, 6, kBrightWhite, kBlue, "Initializing ...");
+  console.refresh();
+  const Result<DayStarted> started = startSalesDay(today);
+  (void)lock->unlockWhole();
+  (void)lock->close();
+  if (!started) {
+    showMessage(console, kTitle,
+                lines({"The sales day was not started:", describe(started.code()), "",
+                       "Counters already cleared stay cleared; data\\log.dat is unchanged,",
+                       "so the menu still offers F5."}));
+    return 1;
+  }
+  return 0;
+}
+
+void closeDayTask(Console& console) {
+  const char* kTitle = "Close Sales Day";
+  const Result<JournalPointer> open = readJournalPointer();
+  if (!open) {
+    showMessage(console, kTitle, lines({"The sales day is not initialized: there is nothing to close."}));
+    return;
+  }
+  Result<File> lock = takeTerminalLock();
+  if (!lock) {
+    showMessage(console, kTitle, lock.code() == ErrorCode::PermissionDenied
+                                     ? terminalBusyLines()
+                                     : lines({"data\\vendr1.dat cannot be opened:", describe(lock.code())}));
+    return;
+  }
+  Screen& s = console.screen();
+  drawSiteFrame(s, kTitle, "Y closes the sales day    N or Esc returns");
+  put(s, 4, 6, kYellow, kBlue, "Sales date        " + open->salesDate);
+  put(s, 5, 6, kYellow, kBlue, "Journal           " + open->journal);
+  put(s, 7, 6, kLightGrey, kBlue, "The journal is kept. The menu then shows the system as not ready until");
+  put(s, 8, 6, kLightGrey, kBlue, "the next sales day is initialized (F5).");
+  const bool yes = askYesNo(console, 20, "Close the sales day now?");
+  Status st;
+  if (yes) st = closeSalesDay();
+  (void)lock->unlockWhole();
+  (void)lock->close();
+  if (!yes) return;
+  if (st || st.is(ErrorCode::FileNotFound)) {
+    showMessage(console, kTitle, lines({"The sales day " + open->salesDate + " is closed.", "Journal kept: " + open->journal}));
+  } else {
+    showMessage(console, kTitle, lines({"data\\log.dat cannot be removed:", describe(st.code())}));
+  }
+}
+
+void journalCheckTask(Console& console) {
+  const char* kTitle = "Journal Check";
+  DayJournal journal;
+  std::string reason;
+  if (!readDayJournal(journal, reason)) {
+    showMessage(console, kTitle, lines({reason}));
+    return;
+  }
+  const SiteNames names = readSiteNames();
+  const DayCounters counters = readDayCounters();
+  std::vector<std::string> out = compareJournal(journal, names, counters);
+  std::vector<std::string> page{"Journal " + journal.pointer.journal + " of " + journal.pointer.salesDate,
+                                std::to_string(journal.reading.entries.size()) + " journal entries", ""};
+  if (out.empty()) {
+    page.push_back("The journal agrees with the seat and attendance counters.");
+  } else {
+    page.push_back(std::to_string(out.size()) + " differences:");
+    page.insert(page.end(), out.begin(), out.end());
+  }
+  showPages(console, kTitle, page);
+}
+
+void runUtilities(Console& console) {
+  static constexpr std::string_view kItems[] = {"1. Close the Sales Day", "2. Check Journal Against Counters",
+                                                "X. Return to Main Menu"};
+  constexpr int kCount = 3;
+  int highlight = 1;
+  for (;;) {
+    Screen& s = console.screen();
+    drawSiteFrame(s, "Utilities Menu", "\x18\x19 choose   Enter carries out   Esc returns to the main menu");
+    put(s, 4, 33, kYellow, kBlue, "UTILITIES MENU");
+    for (int i = 1; i <= kCount; ++i) {
+      const bool on = i == highlight;
+      put(s, 7 + i, 26, on ? kBlue : kLightGrey, on ? kLightGrey : kBlue, kItems[i - 1]);
+    }
+    const int key = console.readKey();
+    int chosen = 0;
+    if (key == kKeyDown) highlight = highlight % kCount + 1;
+    else if (key == kKeyUp) highlight = highlight == 1 ? kCount : highlight - 1;
+    else if (key == '1' || key == '2') highlight = key - '0';
+    else if (key == 'X' || key == 'x') highlight = 3;
+    else if (key == kKeyEnter) chosen = highlight;
+    else if (key == kKeyEsc) chosen = 3;
+    if (chosen == 1) closeDayTask(console);
+    else if (chosen == 2) journalCheckTask(console);
+    else if (chosen == 3) return;
+  }
+}
+
+std::string reportFileName(std::string_view journal) {
+  const auto slash = journal.find_last_of("\\/");
+  const auto dot = journal.rfind('.');
+  std::string base(journal);
+  std::string ext;
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+    base = std::string(journal.substr(0, dot));
+    ext = upperAscii(journal.substr(dot + 1));
+  }
+  // The day's second journal (.J01) gets the second report (.R01).
+  if (ext.size() == 3 && ext[0] == 'J' && ext[1] >= '0' && ext[1] <= '9') return base + ".R" + ext.substr(1);
+  return base + ".RPT";
+}
+
+std::string runSalesReport(Console& console) {
+  const char* kTitle = "Sales Report";
+  DayJournal journal;
+  std::string reason;
+  if (!readDayJournal(journal, reason)) {
+    showMessage(console, kTitle, lines({reason}));
+    return {};
+  }
+  std::vector<std::string> report =
+      salesReport(journal, readSiteNames(), readDayCounters(), readTerminalMoney());
+  const std::string file = reportFileName(journal.pointer.journal);
+  std::string text;
+  for (const std::string& line : report) text += line + "\r\n";
+  Status st;
+  {
+    Result<File> f = File::open(file, OpenMode::Output);
+    st = f.status();
+    if (f) {
+      st = f->write(text);
+      if (st) st = f->sync();
+      const Status closed = f->close();
+      if (st) st = closed;
+    }
+  }
+  report.insert(report.begin(), st ? "Written to " + file + " for printing."
+                                   : "The report file " + file + " cannot be written: " + describe(st.code()));
+  report.insert(report.begin() + 1, "");
+  showPages(console, kTitle, report);
+  return st ? file : std::string();
+}
+
+const EditorNotice kFeaturesEditor{
+    "Features Menu",
+    {"The features, ratings, lockouts and schedules are edited with the site's",
+     "management tools. This PC reads them from the shared data directory:", "",
+     "  data\\FEATURE1.FLM .. data\\FEATUR12.FLM   titles and ratings",
+     "  data\\ratings.dat                          rating names and restrictions",
+     "  data\\lockout.dat                          features not on sale",
+     "  DATA\\TIMES1.DAT .. DATA\\TIMES12.DAT      showings, seats, categories",
+     "  DATA\\DESC_1.TXT .. DATA\\DESC_12.TXT      descriptions",
+     "  data\\admsg1.TXT .. data\\admsg12.TXT      ticket advertising"}};
+
+const EditorNotice kConfigurationEditor{
+    "Configuration Menu",
+    {"The theatre's settings are edited with the site's management tools.",
+     "This PC reads them from the shared data directory:", "",
+     "  data\\QVS.CFG       theatre name, categories, prices and taxes, options",
+     "  data\\printer1.dat  printer, line feeds, cash drawer",
+     "  data\\pole1.dat     pole display",
+     "  data\\psec1.dat     pole display second line",
+     "  data\\options.dat   password before exit",
+     "  DATA\\zltpass.dat   password, password before refunds"}};
+
+const EditorNotice kClockEditor{
+    "Set Date & Time",
+    {"The date and time are the PC's system clock.", "",
+     "Set them as the administrator with the system's own tools, for example",
+     "  timedatectl set-time \"2026-12-22 18:30:00\"",
+     "or let the PC follow a time server (timedatectl set-ntp true).", "",
+     "No data file of the box office holds the clock; the sales date is",
+     "data\\log.dat, written when the sales day is initialized."}};
+
+void showEditorNotice(Console& console, const EditorNotice& notice) {
+  Screen& s = console.screen();
+  drawSiteFrame(s, notice.title, "Any key returns");
+  put(s, 3, 6, kYellow, kBlue, "This editor is not part of this installation.");
+  int row = 5;
+  for (std::string_view line : notice.lines) put(s, row++, 6, kBrightWhite, kBlue, line);
+  put(s, 23, 28, kYellow, kBlue, "Press any key to continue");
+  waitAnyKey(console);
+}
+
+int drawerPortNumber(std::string_view setting) {
+  const std::string v = upperAscii(trimBoth(setting));
+  if (v.empty() || v == "COM1" || v == "1") return 1;
+  if (v == "COM2" || v == "2") return 2;
+  return 0;
+}
+
+Status kickDrawer(int port) {
+  Result<SerialPort> com = SerialPort::open(port);
+  if (!com) return com.status();
+  // A drawer that takes nothing within two seconds is not there; the sale must go on.
+  com->setTimeoutMs(2000);
+  Status st = com->write(std::string_view("\x1B\x70\x00\x19\x7D", 5));
+  const Status closed = com->close();
+  return st ? closed : st;
+}
+
+std::string terminalBuild(std::string_view setting) {
+  std::string v = trimBoth(setting);
+  for (char& c : v) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (v.empty()) return "vendr1";
+  if (v == "vendr1" || v == "vendrb1" || v == "vendrp1") return v;
+  return {};
+}
+
+int runTerminalStart(TerminalStart& start, std::string_view setting) {
+  const std::string build = terminalBuild(setting);
+  if (build.empty()) {
+    start.tell("golive1: BOX_TERMINAL=" + std::string(setting) + " names no terminal; use vendr1, vendrb1 or vendrp1.");
+  } else if (const std::string path = start.find(build); path.empty()) {
+    start.tell("golive1: the terminal program " + build + " is not installed.");
+  } else if (const Result<int> ran = start.run(path); !ran) {
+    start.tell("golive1: " + build + " cannot be started: " + describe(ran.code()));
+  }
+  const std::string menu = start.find("korvelt");
+  if (menu.empty()) {
+    start.tell("golive1: the menu korvelt is not installed.");
+    return 1;
+  }
+  const Status st = start.replace(menu);
+  start.tell("golive1: the menu korvelt cannot be started: " + describe(st.code()));
+  return 1;
+}
+
+int backToMenu(std::string_view self) {
+  const Status st = replaceWith("korvelt", {});
+  std::fprintf(stderr, "%.*s: the menu korvelt cannot be started: %s\n", static_cast<int>(self.size()),
+               self.data(), describe(st.code()).c_str());
+  return 1;
+}
+
+}  // namespace box

@@ -1,0 +1,36 @@
+// A temporary site directory, made current for one test: the shared data files written as
+// the management programs would, and record values read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace box::test {
+
+class SiteTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a file under the site directory, creating its folders.
+  void put(const std::string& rel, const std::string& bytes);
+  std::string get(const std::string& rel) const;
+  bool exists(const std::string& rel) const;
+
+  void putInt16(const std::string& rel, int record, std::int16_t value);
+  void putSingle(const std::string& rel, int record, float value);
+  std::int16_t int16(const std::string& rel, int record) const;
+  float single(const std::string& rel, int record) const;
+
+  // A small cinema: feature 1 "STAR WAGON" at 2:00 and 7:30, feature 2 "NIGHT TRAIN" at
+  // 9:15; categories ADULT 6.50 (6.25 + 0.25 tax), CHILD 4.00, SENIOR 4.50.
+  void writeCinema();
+
+  std::filesystem::path dir_;
+  std::filesystem::path old_;
+};
+
+}  // namespace box::test
