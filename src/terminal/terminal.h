@@ -24,7 +24,6 @@
 
 namespace box {
 
-class TerminalLock;  // datafiles: data\vendr1.dat, locked for the whole run
 class File;
 
 inline constexpr int kShowings = 7;
@@ -77,6 +76,8 @@ struct TerminalState {
   std::string adMessageOption;      // line 40
   std::string timeSoldOption;       // line 41
   std::string taxOption;            // line 42
+  // data\admsgN.TXT lines 1-3 as last read by a commit; kept when the file goes missing.
+  std::array<std::string, 3> advertLines;
 
   // data\printer1.dat
   std::string printerName;          // item 1
@@ -162,6 +163,14 @@ struct Continuation {
   friend constexpr bool operator==(const Continuation&, const Continuation&) = default;
 };
 
+enum class RunEnd { Restart, End };
+
+// Thrown by an error policy whose reaction ends the run (restart or end of the program), from
+// wherever in the run the failure happened; runTerminalOnce catches it.
+struct RunInterrupted {
+  RunEnd end;
+};
+
 // Everything one run works with.
 struct TerminalContext {
   TerminalContext(Console& con, const BuildTraits& tr, std::vector<std::string> arguments);
@@ -174,7 +183,8 @@ struct TerminalContext {
   const BuildTraits& traits;
   const Clock& clock;
   Ticker timer;                         // the one-second timer
-  std::unique_ptr<TerminalLock> lock;   // held from step 3 to the end of the run
+  // The terminal lock file data\vendr1.dat, locked whole from step 3 to the end of the run.
+  std::unique_ptr<File> lock;
   std::vector<std::string> args;        // command-line tail, word by word
   std::string programName;              // started again by a restart
   // Files a step keeps open across a wait (the commit's journal, for instance); closed by
@@ -189,7 +199,6 @@ struct TerminalContext {
 int runTerminal(TerminalBuild build, int argc, char** argv);
 
 // One run on a given console, from step 1 until it restarts or ends. Tests use it directly.
-enum class RunEnd { Restart, End };
 RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
                        const std::vector<std::string>& args);
 
@@ -249,6 +258,14 @@ Continuation handleTerminalError(TerminalContext& ctx, ErrorCode code);
 // The reaction inside the screen and data-file operations.
 Continuation handleLibraryError(TerminalContext& ctx, ErrorCode code);
 void closeAllFilesExceptLock(TerminalContext& ctx);
+// Apply a policy to the outcome of one operation: true when it went well, false when it was
+// skipped; a reaction that restarts or ends the run throws RunInterrupted.
+bool checkTerminal(TerminalContext& ctx, Status status);
+bool checkLibrary(TerminalContext& ctx, Status status);
+// Carries out a continuation that ends the run (throws RunInterrupted); others come back.
+void follow(const Continuation& c);
+// Waits `ms` on the console's clock; a key ends the wait early.
+void pauseMs(Console& console, std::int64_t ms);
 
 // ---- provided by the selling units ----
 // The space bar with tickets counted. Continues at step 9, or restarts.

@@ -1,0 +1,120 @@
+// The two error policies of the terminal: one table for its steps, one for its screen and
+// data-file operations.
+#include "datafiles/mask.h"
+#include "platform/file.h"
+#include "terminal/terminal.h"
+#include "terminal/termtext.h"
+
+namespace box {
+
+using namespace term;
+
+namespace {
+
+void showDiskFull(Screen& s) {
+  s.color(kLightGrey, kBlack);
+  s.cls();
+  s.locate(12, 20);
+  s.print("Quorvane Cinema Error:  DISK FULL");
+}
+
+Continuation genericErrorScreen(TerminalContext& ctx, ErrorCode code) {
+  Screen& s = ctx.screen();
+  s.color(kBrightWhite, kBlack);
+  s.cls();
+  put(s, 10, 15, kBrightWhite, kBlack, "Runtime Error #" + plainNumber(static_cast<float>(codeNumber(code))));
+  if (code == ErrorCode::DeviceFault) put(s, 11, 15, kBrightWhite, kBlack, "Device Fault");
+  if (code == ErrorCode::DeviceUnavailable) put(s, 11, 15, kBrightWhite, kBlack, "Device Unavailable");
+  put(s, 12, 15, kBlack, kLightGrey, " PRESS ANY KEY ");
+  readKeyWithCursor(ctx.console);
+  return Continuation::restart();
+}
+
+}  // namespace
+
+Continuation handleTerminalError(TerminalContext& ctx, ErrorCode code) {
+  switch (code) {
+    case ErrorCode::Ok:
+    case ErrorCode::InvalidArgument:
+    case ErrorCode::BadFile:
+    case ErrorCode::FileNotFound:
+    case ErrorCode::FileAlreadyOpen:
+    case ErrorCode::ReadPastEnd:
+      return Continuation::resume();
+    case ErrorCode::Internal:
+    case ErrorCode::DeviceTimeout:
+    case ErrorCode::RecordOverflow:
+      return Continuation::restart();
+    case ErrorCode::DeviceIo:
+    case ErrorCode::BadRecordLength:
+      closeAllFilesExceptLock(ctx);
+      return Continuation::resume();
+    case ErrorCode::DiskFull:
+      showDiskFull(ctx.screen());
+      return Continuation::resume();
+    case ErrorCode::PermissionDenied:
+      ctx.state.refused = true;
+      return Continuation::resume();
+    case ErrorCode::PathAccess:
+      showSharingViolation(ctx);
+      return Continuation::restart();
+    case ErrorCode::DeviceFault:
+    case ErrorCode::OutOfPaper:
+      if (ctx.state.noPrint) return Continuation::resume();
+      return genericErrorScreen(ctx, code);
+    default:
+      return genericErrorScreen(ctx, code);
+  }
+}
+
+Continuation handleLibraryError(TerminalContext& ctx, ErrorCode code) {
+  Screen& s = ctx.screen();
+  switch (code) {
+    case ErrorCode::PermissionDenied:
+      ctx.state.refused = true;
+      return Continuation::resume();
+    case ErrorCode::PathAccess:
+      showSharingViolation(ctx);
+      return Continuation::restart();
+    case ErrorCode::DiskFull:
+      showDiskFull(s);
+      return Continuation::resume();
+    case ErrorCode::DeviceIo:
+      s.color(kLightGrey, kBlack);
+      s.cls();
+      s.locate(12, 20);
+      s.print("Quorvane Cinema Error:  DEVICE I/O ERROR");
+      pauseMs(ctx.console, 1000);
+      pauseMs(ctx.console, 1000);
+      return Continuation::restart();
+    default:
+      // Illegal function call, field overflow, file already open, file not found and every
+      // other failure: the step is skipped.
+      return Continuation::resume();
+  }
+}
+
+void follow(const Continuation& c) {
+  if (c.how == Continue::Restart) throw RunInterrupted{RunEnd::Restart};
+  if (c.how == Continue::End) throw RunInterrupted{RunEnd::End};
+}
+
+bool checkTerminal(TerminalContext& ctx, Status status) {
+  if (status.isOk()) return true;
+  follow(handleTerminalError(ctx, status.code()));
+  return false;
+}
+
+bool checkLibrary(TerminalContext& ctx, Status status) {
+  if (status.isOk()) return true;
+  follow(handleLibraryError(ctx, status.code()));
+  return false;
+}
+
+void closeAllFilesExceptLock(TerminalContext& ctx) {
+  for (File* f : ctx.openFiles)
+    if (f != nullptr) (void)f->close();
+  ctx.openFiles.clear();
+}
+
+}  // namespace box

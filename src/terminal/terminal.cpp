@@ -1,0 +1,402 @@
+// The terminal's run: start-up, screen build and the sale loop as numbered steps, with the
+// key handlers between them.
+#include "terminal/terminal.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "datafiles/mask.h"
+#include "platform/device.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "terminal/termdata.h"
+#include "terminal/termtext.h"
+
+namespace box {
+
+using namespace term;
+
+TerminalContext::TerminalContext(Console& con, const BuildTraits& tr,
+                                 std::vector<std::string> arguments)
+    : console(con),
+      traits(tr),
+      clock(con.clock()),
+      timer(con.clock(), 1000),
+      args(std::move(arguments)),
+      programName(tr.programName) {}
+
+TerminalContext::~TerminalContext() = default;
+
+// ---- keys ----
+
+bool keyOn(const TerminalContext& ctx, KeySlot key) {
+  return ctx.state.keyOn[static_cast<std::size_t>(key)];
+}
+
+void setKey(TerminalContext& ctx, KeySlot key, bool on) {
+  ctx.state.keyOn[static_cast<std::size_t>(key)] = on;
+}
+
+void allKeysOff(TerminalContext& ctx) {
+  for (int k = 1; k <= 12; ++k) setKey(ctx, static_cast<KeySlot>(k), false);
+  setKey(ctx, KeySlot::Up, false);
+  setKey(ctx, KeySlot::Left, false);
+}
+
+void categoryKeysOff(TerminalContext& ctx) {
+  for (int c = 1; c <= kCategories; ++c) {
+    setKey(ctx, static_cast<KeySlot>(c), false);
+    ctx.state.categoryDisabled[static_cast<std::size_t>(c - 1)] = true;
+  }
+}
+
+void keysOffDuringSale(TerminalContext& ctx) {
+  for (int k : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12}) setKey(ctx, static_cast<KeySlot>(k), false);
+  for (KeySlot k : {KeySlot::Up, KeySlot::Down, KeySlot::Left, KeySlot::Right}) setKey(ctx, k, false);
+}
+
+namespace {
+
+constexpr std::string_view kSystemUpFile = "systemup.$$$";
+
+bool isEscPosReceipt(std::string_view printerName) {
+  std::string_view name = trimRight(printerName);
+  return name == "CITIZEN 231 THERMAL" || name == "EPSON TM-T85";
+}
+
+// Hands the screen to another program of the box office and takes it back.
+void runOutside(TerminalContext& ctx, std::string_view program) {
+  ctx.console.suspend();
+  (void)runDosCommand(program);
+  ctx.console.resume();
+}
+
+void deleteSystemUp() {
+  Status st = removeFile(kSystemUpFile);
+  (void)st;  // a missing file is no error
+}
+
+void showWrongPassword(TerminalContext& ctx) {
+  Screen& s = ctx.screen();
+  s.showCursor(false);
+  ctx.console.beep();
+  put(s, 21, 20, kBrightWhite + kBlink, kBrown, "   INCORRECT PASSWORD!  ");
+  put(s, 21, 44, kYellow, kBrown, "  Press Any Key      ");
+  ctx.console.readKey();
+  closeAllFilesExceptLock(ctx);
+}
+
+bool passwordMatches(TerminalContext& ctx) {
+  std::string stored;
+  std::string entered = askPassword(ctx, stored);
+  return upper(entered) == upper(stored);
+}
+
+void clearAndEnd(TerminalContext& ctx) {
+  Screen& s = ctx.screen();
+  s.color(kLightGrey, kBlack);
+  s.viewPrint();
+  s.clsAll();
+}
+
+// F8: leave the terminal, with the password where the build asks for it.
+Continuation exitTerminal(TerminalContext& ctx) {
+  TerminalState& st = ctx.state;
+  allKeysOff(ctx);
+  if (st.poleEnabled == "Y") poleIdleDisplay(ctx);
+  (void)checkTerminal(ctx, saveLastFeatureForExit(ctx, st.currentFeature));
+
+  std::string flag;
+  (void)checkTerminal(ctx, readExitPasswordFlag(ctx, flag));
+  bool guarded = yesAnyCase(trimRight(flag));
+  if (!guarded && ctx.traits.asksExitPassword) {
+    clearAndEnd(ctx);
+    return Continuation::end();
+  }
+  if (guarded) {
+    Screen& s = ctx.screen();
+    put(s, 23, 12, kDarkGrey, kBlack, "IT       [F10] = SHOWTIME     [F12] = MENU       [ 4] = FLAS");
+    put(s, 23, 22, kLightGrey, kBlack, "F10");
+    put(s, 23, 43, kLightGrey, kBlack, "F12");
+    put(s, 23, 62, kLightGrey, kBlack, "\x1b" "4");
+  }
+  if (!guarded || !ctx.traits.asksExitPassword || passwordMatches(ctx)) {
+    (void)checkTerminal(ctx, saveLastFeatureLocked(ctx, st.currentFeature));
+    deleteSystemUp();
+    clearAndEnd(ctx);
+    return Continuation::end();
+  }
+  showWrongPassword(ctx);
+  return Continuation::restart();
+}
+
+// F7 with no sale: the refund program, with the password where the build asks for it.
+Continuation refunds(TerminalContext& ctx) {
+  TerminalState& st = ctx.state;
+  allKeysOff(ctx);
+  (void)checkTerminal(ctx, saveLastFeatureLocked(ctx, st.currentFeature));
+  std::string options, refundsNeedIt;
+  (void)checkTerminal(ctx, readExitPasswordFlag(ctx, options));
+  (void)checkTerminal(ctx, readRefundPasswordFlag(ctx, refundsNeedIt));
+  if (yesAnyCase(trimRight(options)) && yesAnyCase(trimRight(refundsNeedIt))) {
+    if (ctx.traits.asksRefundPassword && !passwordMatches(ctx)) {
+      showWrongPassword(ctx);
+      return Continuation::restart();
+    }
+    (void)checkTerminal(ctx, saveLastFeatureLocked(ctx, st.currentFeature));
+    deleteSystemUp();
+  }
+  runOutside(ctx, "retka1");
+  return Continuation::restart();
+}
+
+// F1..F6: one more ticket of category c.
+Continuation categoryKey(TerminalContext& ctx, int c) {
+  TerminalState& st = ctx.state;
+  showSalePrompt(ctx);
+  st.saleTouched = true;
+  stopTimer(ctx);
+  st.counting = true;
+  if (st.poleGreetingFlag != "N") {
+    if (st.firstKeyOfSale < 32767) ++st.firstKeyOfSale;
+    if (st.poleEnabled == "Y" && st.firstKeyOfSale == 1) poleGreeting(ctx);
+  }
+  keysOffDuringSale(ctx);
+  setKey(ctx, static_cast<KeySlot>(c), true);
+  st.saleInProgress = true;
+  if (c == 6) setKey(ctx, KeySlot::F8, false);
+  auto& count = st.ticketCount[static_cast<std::size_t>(c - 1)];
+  // The counts are 16-bit: one more than 32,767 is an overflow, as it always was.
+  if (count == 32767) return handleTerminalError(ctx, ErrorCode::Overflow);
+  ++count;
+  return Continuation::at(Step::SaleLoop);
+}
+
+// F7 during a sale: nothing of it is written anywhere.
+Continuation cancelSale(TerminalContext& ctx) {
+  TerminalState& st = ctx.state;
+  st.counting = false;
+  closeAllFilesExceptLock(ctx);
+  st.seatDisplaySuspended = false;
+  putChars(ctx.screen(), 14, 54, kBlue, kBrown, ' ', 23);
+  st.saleTotal = 0.0f;
+  st.saleInProgress = false;
+  return Continuation::at(Step::SaleReset);
+}
+
+// Step 11's wait: the space bar, or a handler's continuation.
+Continuation waitForSale(TerminalContext& ctx) {
+  TerminalState& st = ctx.state;
+  for (;;) {
+    int key = st.timerRunning ? ctx.timer.waitKey(ctx.console) : ctx.console.readKey();
+    if (key == kNoKey) {
+      if (st.timerRunning && ctx.timer.fire()) {
+        Continuation c = tick(ctx);
+        if (!c.resumes()) return c;
+      }
+      continue;
+    }
+    if (key == kKeySpace) {
+      st.counting = false;
+      for (KeySlot k : {KeySlot::F8, KeySlot::F9, KeySlot::F10, KeySlot::F11, KeySlot::F12})
+        setKey(ctx, k, false);
+      return commitSale(ctx);
+    }
+    if (key == kKeyRight) {
+      if (ctx.traits.rightArrowToggle && keyOn(ctx, KeySlot::Right)) toggleReturnToFeatures(ctx);
+      continue;
+    }
+    int fk = functionKeyNumber(key);
+    if (fk == 0 || !keyOn(ctx, static_cast<KeySlot>(fk))) continue;  // thrown away
+    if (fk <= kCategories) return categoryKey(ctx, fk);
+    switch (fk) {
+      case 7:
+        return st.saleInProgress ? cancelSale(ctx) : refunds(ctx);
+      case 8:
+        return exitTerminal(ctx);
+      case 9:
+        return openFeatureSelection(ctx);
+      case 10:
+        return advanceShowing(ctx);
+      default:
+        continue;
+    }
+  }
+}
+
+void sendPrinterReset(TerminalContext& ctx) {
+  Result<Printer> printer = Printer::open();
+  Status st = printer ? printer->write("\x1b@") : printer.status();
+  (void)checkTerminal(ctx, st);
+}
+
+Continuation perform(TerminalContext& ctx, Step step) {
+  TerminalState& st = ctx.state;
+  Screen& s = ctx.screen();
+  switch (step) {
+    case Step::CommandLine: {
+      std::string tail;
+      for (const std::string& a : ctx.args) tail += (tail.empty() ? "" : " ") + a;
+      st.noPrint = upper(trim(tail)) == "/NOPRINT";
+      return Continuation::at(Step::PoleSettings);
+    }
+    case Step::PoleSettings:
+      (void)checkTerminal(ctx, readPoleInto(ctx, 7));
+      return Continuation::at(Step::TerminalLock);
+    case Step::TerminalLock:
+      if (!acquireTerminalLock(ctx)) {
+        s.cls();
+        ctx.console.beep();
+        showAlreadyRunning(ctx.console);
+        return Continuation::end();
+      }
+      return Continuation::at(Step::JournalPointer);
+    case Step::JournalPointer:
+      if (!readJournalPointerInto(ctx)) {
+        s.cls();
+        showNotInitialised(ctx.console);
+        return Continuation::end();
+      }
+      return Continuation::at(Step::ScreenReset);
+    case Step::ScreenReset: {
+      st.counting = false;
+      s.showCursor(false);
+      categoryKeysOff(ctx);
+      s.color(kLightGrey, kBlue);
+      s.viewPrint();
+      s.cls();
+      s.viewPrint(1, 24);
+      st.idleCounter = 0;
+      st.blankerMinutes = 1;
+      drawStatusLine(ctx);
+      (void)checkTerminal(ctx, readTheatreInto(ctx));
+      st.firstTick = true;
+      follow(tick(ctx));
+      startTimer(ctx);
+      return Continuation::at(Step::SaleReset);
+    }
+    case Step::SaleReset:
+      st.lastSale = 0.0f;
+      st.multiSubtotal = 0.0f;
+      put(s, 19, 67, kBrightWhite, kBlue, formatMask("$ #####.##", 0.0f));
+      st.ticketCount = {};
+      return Continuation::at(Step::FeatureLoad);
+    case Step::FeatureLoad:
+      startTimer(ctx);
+      st.currentFeature = 0;
+      (void)checkTerminal(ctx, readLastFeatureInto(ctx));
+      if (st.currentFeature < 1 || st.currentFeature > kFeatures) {
+        st.currentFeature = 0;
+        st.openedForNoFeature = true;
+        return openFeatureSelection(ctx);
+      }
+      (void)checkLibrary(ctx, loadFeatureInto(ctx));
+      if (trimRight(st.featureTitle).empty()) {
+        st.openedForNoFeature = true;
+        return openFeatureSelection(ctx);
+      }
+      (void)checkLibrary(ctx, readCurrentShowingInto(ctx));
+      if (st.currentShowing == 0) st.currentShowing = 1;
+      return Continuation::at(Step::TitleAndShowtimes);
+    case Step::TitleAndShowtimes:
+      (void)checkLibrary(ctx, readRatingsInto(ctx));
+      (void)checkLibrary(ctx, loadScheduleInto(ctx));
+      drawShowtimeRow(ctx);
+      drawTitleHeader(ctx);
+      return Continuation::at(Step::AfterSaleRefresh);
+    case Step::AfterSaleRefresh: {
+      startTimer(ctx);
+      st.somethingToSell = false;
+      (void)checkTerminal(ctx, readPoleInto(ctx, 5));
+      (void)checkLibrary(ctx, readLastSaleInto(ctx));
+      drawLastSale(ctx);
+      if (st.printerNameRead && isEscPosReceipt(st.printerName)) sendPrinterReset(ctx);
+      if (st.committedInThisRun) {
+        std::int16_t back = 0;
+        if (checkTerminal(ctx, readReturnToFeatures(ctx, back)) && back == 1) {
+          st.committedInThisRun = false;
+          return openFeatureSelection(ctx);
+        }
+      }
+      return Continuation::at(Step::KeySetup);
+    }
+    case Step::KeySetup:
+      if (ctx.traits.rightArrowToggle) setKey(ctx, KeySlot::Right, true);
+      setKey(ctx, KeySlot::F8, true);
+      setKey(ctx, KeySlot::F9, true);
+      setKey(ctx, KeySlot::F10, true);
+      stopTimer(ctx);
+      drawRegisterPanel(ctx);
+      (void)checkTerminal(ctx, readPrinterInto(ctx));
+      st.printerNameRead = true;
+      drawPrinterBlock(ctx);
+      (void)checkTerminal(ctx, readPoleGreetingFlag(ctx));
+      drawSeatDisplay(ctx);
+      if (st.currentShowing == 0) return Continuation::restart();
+      enableCategoryKeys(ctx);
+      drawPrices(ctx);
+      setKey(ctx, KeySlot::F7, true);
+      st.saleTouched = false;
+      return Continuation::at(Step::SaleLoop);
+    case Step::SaleLoop: {
+      for (int c = 1; c <= kCategories; ++c)
+        if (!st.categoryDisabled[static_cast<std::size_t>(c - 1)])
+          setKey(ctx, static_cast<KeySlot>(c), true);
+      (void)checkLibrary(ctx, readLastSaleInto(ctx));
+      if (!st.saleTouched) drawLastSale(ctx);
+      drawSaleLines(ctx);
+      int sum = 0;
+      for (std::int16_t n : st.ticketCount) sum += n;
+      if (sum > 0) st.somethingToSell = true;
+      if (st.counting) stopTimer(ctx);
+      else startTimer(ctx);
+      return waitForSale(ctx);
+    }
+  }
+  return Continuation::at(Step::SaleLoop);
+}
+
+}  // namespace
+
+RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
+                       const std::vector<std::string>& args) {
+  TerminalContext ctx(console, traits, args);
+  RunEnd end = RunEnd::Restart;
+  try {
+    Step step = Step::CommandLine;
+    for (;;) {
+      Continuation c = perform(ctx, step);
+      if (c.how == Continue::Restart) break;
+      if (c.how == Continue::End) {
+        end = RunEnd::End;
+        break;
+      }
+      if (c.how == Continue::AtStep) step = c.step;
+      // Resume after a step's own work: its next step is the sale loop's wait again.
+      else step = Step::SaleLoop;
+    }
+  } catch (const RunInterrupted& stop) {
+    end = stop.end;
+  }
+  closeAllFilesExceptLock(ctx);
+  releaseTerminalLock(ctx);
+  return end;
+}
+
+int runTerminal(TerminalBuild build, int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  std::unique_ptr<Console> console;
+  try {
+    console = openTerminalConsole();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "vendr1", e.what());
+    return 1;
+  }
+  const BuildTraits& traits = buildTraits(build);
+  while (runTerminalOnce(*console, traits, args) == RunEnd::Restart) {
+  }
+  return 0;
+}
+
+}  // namespace box
