@@ -36,7 +36,9 @@ Status CommitPrinter::sendPlain(std::string_view bytes) {
   accepted_ = 0;
   Status st = ensureOpen();
   if (!st) return st;
-  return printer_->write(bytes, accepted_);
+  const Status written = printer_->write(bytes, accepted_);
+  taken_ += accepted_;
+  return written;
 }
 
 PieceOutcome CommitPrinter::send(std::string_view piece) {
@@ -50,6 +52,7 @@ PieceOutcome CommitPrinter::send(std::string_view piece) {
     if (!st && retrying) st = lastFault;
     if (st) st = printer_->write(piece.substr(done), accepted);
     done += accepted;
+    taken_ += accepted;
     accepted_ = done;
     if (st) return PieceOutcome::Printed;
     const bool asked = st.is(ErrorCode::OutOfPaper) || st.is(ErrorCode::DeviceFault);

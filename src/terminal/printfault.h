@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -41,6 +42,8 @@ class CommitPrinter {
 
   // Bytes of the piece being sent that the printer already took; a retry starts after them.
   std::size_t acceptedOfLastPiece() const { return accepted_; }
+  // Bytes the printer took in this commit, whatever became of the pieces.
+  std::uint64_t bytesTaken() const { return taken_; }
 
   void close();
 
@@ -51,6 +54,7 @@ class CommitPrinter {
   bool noPrint_;
   std::optional<Printer> printer_;
   std::size_t accepted_ = 0;
+  std::uint64_t taken_ = 0;
 };
 
 }  // namespace box
