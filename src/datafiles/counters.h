@@ -1,0 +1,99 @@
+// The running counters of the box office: seats sold and attendance per showing, the next
+// ticket numbers of each feature, and the money totals of terminal 1.
+//
+// The seats, attendance and ticket-number files are shared by every station and changed only
+// under their locks; what a commit writes is flushed before its locks are released. The
+// terminal-total file belongs to terminal 1 (and the refund program it starts) and is used
+// without a lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "datafiles/numbering.h"
+#include "datafiles/recordfile.h"
+#include "platform/error.h"
+
+namespace box {
+
+inline std::string seatsFileName(int feature) {
+  return "DATA\\SEAT" + std::to_string(feature) + ".DAT";
+}
+inline std::string attendanceFileName(int feature) {
+  return "DATA\\HOUR" + std::to_string(feature) + ".DAT";
+}
+inline constexpr std::string_view kTicketNumberFile = "data\\ticknum.dat";
+inline constexpr std::string_view kTerminalTotalFile = "data\\station1.dat";
+
+constexpr int seatsRecord(int showing) { return 10 * showing; }
+constexpr int attendanceRecord(int showing, int category) { return 10 * showing + category; }
+// Feature n's six ticket numbers lie in records base .. base + 35, base = 40n - 30.
+constexpr int ticketNumberBase(int feature) { return 40 * feature - 30; }
+constexpr int ticketNumberRecord(int feature, int category) {
+  constexpr int kOffset[kCategoryCount] = {0, 10, 20, 30, 25, 35};
+  return ticketNumberBase(feature) + kOffset[category - 1];
+}
+
+using SeatCounts = std::array<std::int16_t, kShowingCount>;
+using CategoryCounts = std::array<std::int16_t, kCategoryCount>;
+
+// Records 10, 20 .. 70 of the seats file, under its whole-file lock (waited for).
+Status readSeats(int feature, SeatCounts& seatsSold);
+// Capacity minus sold; negative when a showing is oversold.
+inline int seatsRemaining(int capacity, int sold) { return capacity - sold; }
+
+// The shared-counter part of a sale: seats file then attendance file, each locked whole
+// (waited for) and held together; the quantities are added to showing s only. A count that
+// would pass 32,767 is Overflow (6) and nothing is written.
+Status bookSale(int feature, int showing, const CategoryCounts& quantities);
+
+// Feature n's ticket numbers, held while its tickets print: the file stays open and the
+// range locked until commitTicketNumbers. Another station printing the same feature waits.
+class TicketReservation {
+ public:
+  int feature = 0;
+  std::array<float, kCategoryCount> numbers{};  // the number the next ticket will carry
+  File& file() { return records_.file(); }
+
+ private:
+  friend Result<TicketReservation> reserveTicketNumbers(int feature);
+  friend Status commitTicketNumbers(TicketReservation& held);
+  RecordFile records_;
+};
+
+Result<TicketReservation> reserveTicketNumbers(int feature);
+// Writes all six numbers back (unchanged ones too), flushes, unlocks and closes. The
+// reservation is closed even when a write fails.
+Status commitTicketNumbers(TicketReservation& held);
+
+// data\station1.dat.
+struct TerminalTotals {
+  float moneyTotal = 0.0f;        // record 1
+  float lastSale = 0.0f;          // record 10
+  std::int16_t multiSales = 0;    // record 28: sales booked in the open multi-feature sale
+  std::int16_t multiOpen = 0;     // record 29: 1 = a multi-feature sale is open
+  float multiSubtotal = 0.0f;     // record 30
+  std::int16_t returnToFeatures = 0;  // record 32: 1 = back to feature selection after a sale
+};
+Status readTerminalTotals(TerminalTotals& totals);
+inline bool multiSaleOpen(std::int16_t record29) { return record29 == 1; }
+// Any value but 1 means "stay on the sale screen".
+inline bool returnsToFeatures(std::int16_t record32) { return record32 == 1; }
+
+// The end of a sale: record 1 += amount; record 30 += amount while record 29 is 1, else 0;
+// record 10 := amount. Flushed.
+struct SaleTotals {
+  float moneyTotal = 0.0f;
+  bool multiSaleOpen = false;
+  float multiSubtotal = 0.0f;
+};
+Result<SaleTotals> addSaleToTotals(float amount);
+// A refund: record 1 -= amount. Flushed.
+Status subtractRefundFromTotal(float amount);
+// The greeting of a multi-feature sale: record 28 += 1; the new count.
+Result<std::int16_t> countMultiSale();
+Status writeReturnToFeatures(std::int16_t value);
+
+}  // namespace box

@@ -1,0 +1,17 @@
+// A small, complete and consistent site for trying the box office out: four features with
+// their schedules, six priced categories, the settings files, empty counters, seeded ticket
+// numbers and a sales day opened for `today`.
+#pragma once
+
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/error.h"
+
+namespace box {
+
+// Writes <dir>/data. Refuses (FileAlreadyOpen, 55) when <dir>/data exists already, so a live
+// site is never overwritten.
+Status writeDemoSite(std::string_view dir, const DateTime& today);
+
+}  // namespace box

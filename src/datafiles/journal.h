@@ -1,0 +1,58 @@
+// The transaction journal: one fixed-column line per ticket sold and per refund, appended by
+// every station to the journal file of the sales day, which data\log.dat names.
+//
+// A field placed at a column is preceded by blanks up to that column; when the line already
+// reaches past it, the line is ended (CR LF) and the field starts at that column of a new
+// line. The journal-analysis program reads the columns, so they never move.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/error.h"
+#include "platform/file.h"
+
+namespace box {
+
+inline constexpr std::string_view kJournalPointerFile = "data\\log.dat";
+
+struct JournalPointer {
+  std::string journalName;  // relative to the current directory
+  std::string salesDate;    // mm-dd-yyyy
+};
+// Items 1 and 2 of data\log.dat; items not read stay as they were.
+Status readJournalPointer(JournalPointer& pointer);
+Status writeJournalPointer(const JournalPointer& pointer);
+
+// The bytes of one ticket line, CR LF included. `time` is hh:mm:ss.
+std::string formatTicketLine(std::string_view time, std::string_view featureTitle,
+                             std::string_view showTimeText, float ticketNumber,
+                             std::string_view categoryName, float categoryPrice,
+                             int terminal = 1);
+// The bytes of one refund line, CR LF included.
+std::string formatRefundLine(std::string_view time, std::string_view featureTitle,
+                             std::string_view showTimeText, int quantity,
+                             std::string_view categoryName, float amount, int terminal = 1);
+
+// The journal held by one writer: opened for appending (created when missing) and locked
+// whole, waiting while another station holds it, so the lines of one sale stay together.
+class Journal {
+ public:
+  Journal() = default;
+  static Result<Journal> open(std::string_view journalName);
+
+  // Appends bytes as they stand (a formatted line brings its own CR LF).
+  Status append(std::string_view line);
+  // Flushes, unlocks and closes. Closing a closed journal is Ok.
+  Status close();
+
+  bool isOpen() const { return file_.isOpen(); }
+  File& file() { return file_; }
+
+ private:
+  explicit Journal(File f) : file_(std::move(f)) {}
+  File file_;
+};
+
+}  // namespace box

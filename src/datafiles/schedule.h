@@ -1,0 +1,35 @@
+// Schedule files DATA\TIMESn.DAT: seven lines, one per showing, nine items each.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "datafiles/numbering.h"
+#include "platform/error.h"
+
+namespace box {
+
+inline std::string scheduleFileName(int feature) {
+  return "DATA\\TIMES" + std::to_string(feature) + ".DAT";
+}
+
+struct ShowingSlot {
+  std::string showTime;                       // as read, e.g. "7:30"; empty = not in use
+  std::int16_t seatCapacity = 0;
+  std::array<char, kCategoryCount> categoryOnSale{};  // first character of items 3-8
+  std::int16_t auditorium = 0;
+};
+using Schedule = std::array<ShowingSlot, kShowingCount>;
+
+// Sets the seven show times to empty text, then reads the 63 items in order. Capacities,
+// availability and auditoriums are not cleared first: a short file leaves them as they were.
+Status loadSchedule(int feature, Schedule& schedule);
+
+// A showing is in use when its time is neither empty nor exactly five blanks.
+bool showingInUse(std::string_view showTime);
+// "Y" or "y" as the first character of the item: the category is on sale.
+inline bool categoryAvailable(char onSale) { return onSale == 'Y' || onSale == 'y'; }
+
+}  // namespace box
