@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "menu/menufiles.h"
 #include "menu_fixture.h"
 
 namespace box {
@@ -222,6 +223,32 @@ TEST_F(Menu, BlankerMinutesZeroNeverBlank) {
   con.pushKeys({MemConsole::Advance{2000L * 2000}});
   runOnce();
   EXPECT_TRUE(launcher.children.empty());
+}
+
+}  // namespace
+}  // namespace box
+
+namespace box {
+namespace {
+
+TEST_F(Menu, BlankerMinutesFromLine24) {
+  struct Case {
+    std::vector<std::string> lines;
+    int minutes;
+  };
+  std::vector<std::string> full(49, "0");
+  auto with24 = [&](const std::string& v) {
+    std::vector<std::string> l = full;
+    l[23] = v;
+    return l;
+  };
+  for (const Case& c :
+       {Case{with24("5"), 5}, Case{with24(" 2"), 2}, Case{with24("abc"), 0},
+        Case{with24("99999"), 0}, Case{std::vector<std::string>(23, "7"), 0}, Case{{}, 0}}) {
+    writeText("QVS.CFG", c.lines);
+    EXPECT_EQ(readMenuConfig().blankerMinutes, c.minutes)
+        << (c.lines.size() > 23 ? c.lines[23] : "short");
+  }
 }
 
 }  // namespace
