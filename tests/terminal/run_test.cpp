@@ -1,0 +1,228 @@
+// Whole runs of the terminal on the in-memory console: start-up, keys, sale entry, cancel,
+// exit, blanker, the builds' differences.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/file.h"
+#include "terminal/site.h"
+
+namespace box {
+namespace {
+
+using test::RunOutcome;
+using test::runOnce;
+using test::TerminalSite;
+
+constexpr DateTime kToday{2026, 12, 24, 14, 0, 0};
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site.standard(kToday);
+    // The prices of the sale example: F1 at 6.50 (6.25 + 0.25), F3 at 4.00.
+    site.config({"ADULT", "CHILD", "SENIOR", "MATINEE", "STUDENT", "GROUP"},
+                {6.25f, 0.25f, 5.00f, 0.0f, 4.00f, 0.0f, 3.00f, 0.0f, 4.50f, 0.0f, 2.00f, 0.0f});
+  }
+  TerminalSite site;
+  MemConsole con{kToday};
+};
+
+TEST_F(TerminalRun, StartUpDrawsTheSaleScreenOfTheCurrentFeature) {
+  EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
+  EXPECT_EQ(con.text(3, 31, 20), "  THE TEST FEATURE  ");
+  EXPECT_EQ(con.text(4, 31, 20), "     Rated: PG      ");
+  EXPECT_EQ(con.text(6, 9, 4), "1:00");
+  EXPECT_EQ(con.cell(6, 9).bg, kLightGrey);  // the current showing
+  EXPECT_EQ(con.text(6, 19, 4), "4:00");
+  EXPECT_EQ(con.cell(6, 19).bg, kBlue);
+  EXPECT_EQ(con.text(11, 9, 5), "ADULT");
+  EXPECT_EQ(con.text(11, 21, 6), "$ 6.50");
+  EXPECT_EQ(con.cell(11, 21).fg, kBrightWhite);
+  EXPECT_EQ(con.cell(13, 9).fg, kDarkGrey);  // category 3 is not on sale at 1:00
+  EXPECT_EQ(con.text(3, 75, 4), " 200");
+  EXPECT_EQ(con.text(25, 1, 14), "  Terminal #1 ");
+  EXPECT_EQ(con.text(19, 53, 12), "  LAST SALE:");
+  EXPECT_EQ(con.text(22, 42, 15), "Printer Driver:");
+  EXPECT_EQ(con.text(22, 59, 12), "TEST PRINTER");
+  EXPECT_EQ(con.text(23, 62, 13), "No Pulse Sent");
+}
+
+TEST_F(TerminalRun, NextShowingTurnsItsCategoryBright) {
+  con.pushKeys({kKeyF10});
+  EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
+  EXPECT_EQ(site.readInt16("showtime.dat", 1), 2);
+  EXPECT_EQ(con.cell(6, 19).bg, kLightGrey);
+  EXPECT_EQ(con.cell(6, 9).bg, kBlue);
+  EXPECT_EQ(con.cell(13, 9).fg, kBrightWhite);
+  EXPECT_EQ(con.cell(13, 21).fg, kBrightWhite);
+}
+
+TEST_F(TerminalRun, WithoutAChosenFeatureSelectionOpensFirst) {
+  site.int16("lastmove.dat", 1, 0);
+  EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
+  EXPECT_EQ(con.text(5, 20, 30), std::string(14, ' ') + "SELECT FEATURE" + "  ");
+  EXPECT_EQ(con.text(8, 12, 5), "  F1 ");
+
+  // A feature whose title is empty counts as none.
+  site.int16("lastmove.dat", 1, 1);
+  site.text("FEATURE1.FLM", {"", "x", "PG"});
+  site.text("FEATURE2.FLM", {"\"SECOND\"", "x", "PG"});
+  MemConsole again(kToday);
+  EXPECT_EQ(runOnce(again), RunOutcome::Waiting);
+  EXPECT_EQ(again.text(5, 20, 14), "SELECT FEATURE");
+  EXPECT_EQ(again.text(5, 40, 3), "ESC");
+  EXPECT_EQ(again.text(10, 19, 6), "SECOND");
+}
+
+TEST_F(TerminalRun, CategoryKeysCountTicketsAndShowTheTotal) {
+  con.pushKeys({kKeyF1, kKeyF1, kKeyF3});
+  site.text("TIMES1.DAT", {"\"1:00\",200,Y,Y,Y,N,N,N,3"});
+  EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
+  EXPECT_EQ(con.text(11, 31, 4), "   2");
+  EXPECT_EQ(con.text(11, 39, 9), "$   13.00");
+  EXPECT_EQ(con.text(13, 31, 4), "   1");
+  EXPECT_EQ(con.text(13, 39, 9), "$    4.00");
+  EXPECT_EQ(con.text(11, 67, 10), "$    17.00");
+  EXPECT_EQ(con.text(22, 3, 18), "[F7] = CANCEL     ");
+  EXPECT_EQ(con.text(14, 54, 8), "SPACEBAR");
+  EXPECT_EQ(con.text(14, 62, 15), " = PRINT TICKET");
+}
+
+TEST_F(TerminalRun, CancelClearsTheSaleAndEnablesFeatureKeysAgain) {
+  site.text("TIMES1.DAT", {"\"1:00\",200,Y,Y,Y,N,N,N,3", "\"4:00\",200,Y,Y,Y,N,N,N,3"});
+  // F10 is off during the sale; after the cancel it moves the showing on.
+  con.pushKeys({kKeyF1, kKeyF3, kKeyF10, kKeyF7, kKeyF10});
+  auto before = std::filesystem::last_write_time(site.find("lastmove.dat"));
+  EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
+  EXPECT_EQ(con.text(11, 31, 4), "   0");
+  EXPECT_EQ(con.text(13, 31, 4), "   0");
+  EXPECT_EQ(con.text(11, 67, 10), "$     0.00");
+  EXPECT_EQ(con.text(22, 3, 18), "[F7] = REFUNDS    ");
+  EXPECT_EQ(site.readInt16("showtime.dat", 1), 2);
+  EXPECT_EQ(site.readInt16("SEAT1.DAT", 10), 0);
+  EXPECT_EQ(std::filesystem::last_write_time(site.find("lastmove.dat")), before);
+}
+
+TEST_F(TerminalRun, OtherKeysDoNothing) {
+  con.pushKeys({'a', kKeyEnter, kKeyEsc, kKeyF4, kKeyF11, kKeyRight, '7'});
+  EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
+  EXPECT_EQ(con.text(14, 31, 4), "   0");  // F4 is not on sale
+  EXPECT_EQ(con.text(22, 3, 18), "[F7] = REFUNDS    ");
+  EXPECT_EQ(site.readInt16("station1.dat", 32), 0);
+}
+
+TEST_F(TerminalRun, ExitStoresTheFeatureAndEnds) {
+  site.int16("lastmove.dat", 3, 9);
+  con.pushKeys({kKeyF2, kKeyF8});
+  EXPECT_EQ(runOnce(con), RunOutcome::End);
+  EXPECT_EQ(site.readInt16("lastmove.dat", 1), 1);
+  EXPECT_EQ(site.readInt16("lastmove.dat", 3), 0);
+  EXPECT_EQ(con.rowText(12), std::string(80, ' '));
+}
+
+TEST_F(TerminalRun, AfterF6TheExitKeyIsOff) {
+  site.text("TIMES1.DAT", {"\"1:00\",200,Y,Y,Y,N,N,Y,3"});
+  con.pushKeys({kKeyF6, kKeyF8});
+  EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
+  EXPECT_EQ(con.text(16, 31, 4), "   1");
+}
+
+TEST_F(TerminalRun, ExitAsksForThePasswordWhenOptionsSayY) {
+  site.textRecord("options.dat", 9, "y");
+  site.textRecord("zltpass.dat", 1, "SECRET  ");
+  std::ofstream(site.root() / "systemup.$$$") << "up";
+  con.pushKeys({kKeyF8});
+  con.pushText("secret");
+  con.pushKeys({kKeyEnter});
+  EXPECT_EQ(runOnce(con), RunOutcome::End);
+  EXPECT_FALSE(std::filesystem::exists(site.root() / "systemup.$$$"));
+  ASSERT_GE(con.tones().size(), 2u);
+  EXPECT_EQ(con.tones()[con.tones().size() - 2], (Tone{300, 2}));
+  EXPECT_EQ(con.tones().back(), (Tone{400, 2}));
+}
+
+TEST_F(TerminalRun, WrongPasswordShowsTheMessageAndRestarts) {
+  site.textRecord("options.dat", 9, "Y");
+  site.textRecord("zltpass.dat", 1, "SECRET  ");
+  con.pushKeys({kKeyF8});
+  con.pushText("GUESS");
+  con.pushKeys({kKeyEnter, ' '});
+  EXPECT_EQ(runOnce(con), RunOutcome::Restart);
+  EXPECT_EQ(con.text(21, 20, 24), "   INCORRECT PASSWORD!  ");
+  EXPECT_TRUE(con.cell(21, 23).blink);
+  EXPECT_EQ(con.text(21, 44, 21), "  Press Any Key      ");
+}
+
+TEST_F(TerminalRun, FglBuildsLeaveWithoutAQuestion) {
+  site.textRecord("options.dat", 9, "Y");
+  site.textRecord("zltpass.dat", 1, "SECRET  ");
+  for (TerminalBuild build : {TerminalBuild::Boca, TerminalBuild::Pa2002}) {
+    MemConsole c(kToday);
+    c.pushKeys({kKeyF8});
+    EXPECT_EQ(runOnce(c, build), RunOutcome::End);
+    EXPECT_EQ(c.tones().size(), 0u);
+  }
+}
+
+TEST_F(TerminalRun, RightArrowFlipsTheReturnFlagOnlyInThePa2002Build) {
+  con.pushKeys({kKeyRight});
+  EXPECT_EQ(runOnce(con, TerminalBuild::Receipt), RunOutcome::Waiting);
+  EXPECT_EQ(site.readInt16("station1.dat", 32), 0);
+
+  MemConsole pa(kToday);
+  pa.pushKeys({kKeyRight});
+  EXPECT_EQ(runOnce(pa, TerminalBuild::Pa2002), RunOutcome::Waiting);
+  EXPECT_EQ(site.readInt16("station1.dat", 32), 1);
+
+  MemConsole twice(kToday);
+  twice.pushKeys({kKeyRight, kKeyRight});
+  EXPECT_EQ(runOnce(twice, TerminalBuild::Pa2002), RunOutcome::Waiting);
+  EXPECT_EQ(site.readInt16("station1.dat", 32), 1);
+
+  site.int16("station1.dat", 32, 2);
+  MemConsole other(kToday);
+  other.pushKeys({kKeyRight});
+  EXPECT_EQ(runOnce(other, TerminalBuild::Pa2002), RunOutcome::Waiting);
+  EXPECT_EQ(site.readInt16("station1.dat", 32), 2);
+
+  // After the first ticket of a sale the key does nothing.
+  site.int16("station1.dat", 32, 0);
+  MemConsole selling(kToday);
+  selling.pushKeys({kKeyF1, kKeyRight});
+  EXPECT_EQ(runOnce(selling, TerminalBuild::Pa2002), RunOutcome::Waiting);
+  EXPECT_EQ(site.readInt16("station1.dat", 32), 0);
+}
+
+TEST_F(TerminalRun, BlankerStartsAfterThirtyOneIdleSecondsAndRestarts) {
+  site.config({"A", "B", "C", "D", "E", "F"}, std::vector<float>(12, 1.0f), 1);
+  // The tick of the start-up counts as the first idle second.
+  con.pushAdvance(29'000);
+  EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
+  EXPECT_EQ(con.suspends(), 0);
+
+  MemConsole idle(kToday);
+  idle.pushAdvance(30'000);
+  EXPECT_EQ(runOnce(idle), RunOutcome::Restart);
+  EXPECT_EQ(idle.suspends(), 1);
+  EXPECT_EQ(idle.resumes(), 1);
+}
+
+TEST_F(TerminalRun, SecondCopyShowsAlreadyRunning) {
+  Result<File> lock = File::open("data\\vendr1.dat", OpenMode::Record);
+  ASSERT_TRUE(lock.isOk());
+  ASSERT_TRUE(lock->lockWhole(LockWait::Try).isOk());
+  con.pushKeys({' '});
+  EXPECT_EQ(runOnce(con), RunOutcome::End);
+  EXPECT_EQ(con.beeps(), 2);
+}
+
+TEST_F(TerminalRun, MissingJournalPointerShowsNotInitialised) {
+  site.remove("log.dat");
+  con.pushKeys({' '});
+  EXPECT_EQ(runOnce(con), RunOutcome::End);
+  EXPECT_EQ(con.rowText(3), std::string(80, ' '));  // cleared after the key
+}
+
+}  // namespace
+}  // namespace box
