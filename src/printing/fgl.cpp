@@ -2,7 +2,6 @@
 #include <string>
 #include <utility>
 
-#include "datafiles/mask.h"
 #include "printing/text.h"
 #include "printing/ticket.h"
 
@@ -25,11 +24,11 @@ class Rows {
 };
 
 std::string day(const TicketInput& in, std::string_view mask) {
-  return formatMask(mask, static_cast<float>(in.day));
+  return ticketMask(mask, static_cast<float>(in.day));
 }
 
 std::string screen(int auditorium, std::string_view mask) {
-  return formatMask(mask, static_cast<float>(auditorium));
+  return ticketMask(mask, static_cast<float>(auditorium));
 }
 
 // Category names lose their leading blanks only.
@@ -66,11 +65,11 @@ Pieces bocaTicket(const TicketInput& in) {
     r.line("<F9><HW3,2><RC065,001>" + in.featureTitle + "<F2><HW1,1><RC075,001>");
   else
     r.line("<F2><HW4,2><RC065,001>" + in.featureTitle + "<F9><HW2,1><RC065,001>");
-  r.line("<NR><F9><B><HW2,1><RC153,001>" + category(in) + formatMask(" $##.## ", in.price) +
+  r.line("<NR><F9><B><HW2,1><RC153,001>" + category(in) + ticketMask(" $##.## ", in.price) +
          "#" + number);
   r.line("<F9><HW2,2><RC117,001>" + in.monthAbbrev + day(in, " ## ") + in.showTimeText);
   if (opt.amusementTax == "Y")
-    r.line("<F9><HW1,1><RC190,001>" + formatMask("INCLUDES $##.## ", in.tax) + "TAX");
+    r.line("<F9><HW1,1><RC190,001>" + ticketMask("INCLUDES $##.## ", in.tax) + "TAX");
   if (timeOn) r.open("<F9><HW1,1><RC030,310>" + in.timeOfSale);
   if (advertOn) {
     r.open("<LT3><RC215,001><HXR415>");
@@ -100,7 +99,7 @@ Pieces bocaTicket(const TicketInput& in) {
     r.line("<F9><HW2,2><RC340,345>" + bocaStubTitle(in.featureTitle));
     r.line("<RR><F3><HW1,1><RC340,198>" + in.monthAbbrev + day(in, " ##  ") + in.showTimeText);
     r.open("<F6><HW1,1><RC340,305>" + category(in));
-    r.line("<F6><HW1,1><RC340,255>" + formatMask("$##.## ", in.price));
+    r.line("<F6><HW1,1><RC340,255>" + ticketMask("$##.## ", in.price));
     r.line("<RR><F9><HW1,1><RC510,025>#" + number);
   }
   r.open("<p>");
@@ -112,7 +111,7 @@ Pieces pa2002Ticket(const TicketInput& in) {
   const bool screenOn = opt.screenNumber == "Y";
   const bool timeOn = opt.timeSold == "Y";
   const std::size_t titleLength = trimRight(in.featureTitle).size();
-  const std::string price = formatMask(" $##.## ", in.price);
+  const std::string price = ticketMask(" $##.## ", in.price);
   const std::string number = plainNumber(in.ticketNumber);
 
   Rows r;
@@ -131,7 +130,7 @@ Pieces pa2002Ticket(const TicketInput& in) {
   r.line("<NR><F5><HW2,2><RC190,001>" + category(in) + price);
   r.line("<NR><F5><HW2,2><RC220,001>#" + number);
   if (opt.amusementTax == "Y")
-    r.line("<F9><HW1,1><RC255,001>" + formatMask("INCLUDES $##.## ", in.tax) + "TAX");
+    r.line("<F9><HW1,1><RC255,001>" + ticketMask("INCLUDES $##.## ", in.tax) + "TAX");
   if (timeOn) r.line("<RR><F9><HW1,1><RC010,460>" + in.timeOfSale + "<NR>");
   if (opt.advert == "Y") {
     r.line("<F9><HW1,1>");

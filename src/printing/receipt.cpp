@@ -2,7 +2,6 @@
 #include <string>
 #include <utility>
 
-#include "datafiles/mask.h"
 #include "printing/text.h"
 #include "printing/ticket.h"
 
@@ -73,11 +72,11 @@ class LineWriter {
 };
 
 std::string auditoriumText(int auditorium) {
-  return formatMask(auditorium <= 9 ? "#" : "##", static_cast<float>(auditorium));
+  return ticketMask(auditorium <= 9 ? "#" : "##", static_cast<float>(auditorium));
 }
 
 std::string dateText(const TicketInput& in) {
-  return in.monthAbbrev + formatMask(" ## ", static_cast<float>(in.day)) + " " + in.showTimeText;
+  return in.monthAbbrev + ticketMask(" ## ", static_cast<float>(in.day)) + " " + in.showTimeText;
 }
 
 void advertBlock(LineWriter& out, const TicketInput& in) {
@@ -132,7 +131,7 @@ Pieces receiptTicket(const TicketInput& in) {
   const TicketOptions& opt = in.options;
   const int lineFeeds = clampLineFeeds(in.lineFeeds);
   const std::string name(trim(in.categoryName));
-  const std::string price = formatMask(" $##.##", in.price);
+  const std::string price = ticketMask(" $##.##", in.price);
 
   LineWriter out;
   if (escPos) out.put(kReset);
@@ -178,7 +177,7 @@ Pieces receiptTicket(const TicketInput& in) {
   if (isYesAnyCase(opt.amusementTax)) {
     out.put(kReset);
     out.put("Price Includes ");
-    out.put(formatMask("$##.## Amusement Tax", in.tax));
+    out.put(ticketMask("$##.## Amusement Tax", in.tax));
     out.lineEnd();
   }
   if (opt.advert == "Y") advertBlock(out, in);

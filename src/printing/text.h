@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "datafiles/mask.h"
+
 namespace box::printing_text {
 
 inline std::string_view trimRight(std::string_view s) {
@@ -26,5 +28,14 @@ inline std::string upper(std::string_view s) {
 }
 inline bool isYesAnyCase(std::string_view s) { return upper(s) == "Y"; }
 
+
+// A ticket mask: the text ahead of the first digit position, "$" included, is sent as it
+// stands, so an amount too wide for its digits reads " $%100.00 ". (Refund forms use the
+// mask whole, where the "%" goes in front of the "$".)
+inline std::string ticketMask(std::string_view mask, float value) {
+  const std::size_t digits = mask.find_first_of("#.");
+  if (digits == std::string_view::npos || digits == 0) return formatMask(mask, value);
+  return std::string(mask.substr(0, digits)) + formatMask(mask.substr(digits), value);
+}
 
 }  // namespace box::printing_text
