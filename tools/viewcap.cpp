@@ -1,0 +1,26 @@
+// viewcap: shows a printer capture file (LPT1 set to a file) as a person reads it: each
+// ticket, stub and refund form under a heading, the control sequences as short markers.
+//
+//   viewcap printer.cap | less
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "siteprog/capview.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: viewcap <capture file>\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "viewcap: %s cannot be opened\n", argv[1]);
+    return 1;
+  }
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string shown = box::viewCapture(bytes);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
+  return 0;
+}
