@@ -52,7 +52,8 @@ class RecordFile {
   Status unlockWhole() { return file_.unlockWhole(); }
   Status lockRecords(int r1, int r2, LockWait wait) { return file_.lockRecords(r1, r2, wait); }
   Status unlockRecords(int r1, int r2) { return file_.unlockRecords(r1, r2); }
-  // Flushes the writes when commits are durable (see setDurableCommits).
+  // Flushes what was written since the last flush when commits are durable
+  // (see setDurableCommits).
   Status flush();
   Status close() { return file_.close(); }
 
@@ -65,6 +66,7 @@ class RecordFile {
   Status writeRecord(int record, const std::array<std::uint8_t, kRecordBytes>& rec);
 
   File file_;
+  bool dirty_ = false;
 };
 
 // Whether commits flush their writes to the disk before releasing their locks. On by default;

@@ -1,0 +1,210 @@
+#include "datafiles/counters.h"
+
+#include <vector>
+
+#include "datafiles/steps.h"
+
+namespace box {
+namespace {
+
+// Records 1..count of an open record file in one read; the ones past the end are zero.
+Result<std::vector<std::uint8_t>> readRecords(RecordFile& f, int first, int count) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * kRecordBytes, 0);
+  Result<std::size_t> n = f.file().readAt(recordOffset(first), bytes);
+  if (!n) return n.code();
+  return bytes;
+}
+
+std::span<const std::uint8_t> recordIn(const std::vector<std::uint8_t>& bytes, int first,
+                                       int record) {
+  return std::span<const std::uint8_t>(bytes).subspan(
+      static_cast<std::size_t>(record - first) * kRecordBytes, kRecordBytes);
+}
+
+Status finish(RecordFile& f, Status st, bool locked) {
+  if (locked) {
+    if (st) st = f.flush();
+    const Status un = f.unlockWhole();
+    if (st) st = un;
+  }
+  const Status closed = f.close();
+  return st ? closed : st;
+}
+
+Result<RecordFile> openLocked(std::string_view dosName) {
+  Result<RecordFile> f = RecordFile::open(dosName);
+  if (!f) return f.code();
+  if (Status st = f->lockWhole(LockWait::Wait); !st) {
+    (void)f->close();
+    return st;
+  }
+  return f;
+}
+
+bool fits16(int v) { return v >= -32768 && v <= 32767; }
+
+}  // namespace
+
+Status readSeats(int feature, SeatCounts& seatsSold) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  Result<RecordFile> f = openLocked(seatsFileName(feature));
+  if (!f) return f.code();
+  Result<std::vector<std::uint8_t>> bytes = readRecords(*f, 1, seatsRecord(kShowingCount));
+  if (bytes)
+    for (int s = 1; s <= kShowingCount; ++s)
+      seatsSold[static_cast<std::size_t>(s - 1)] = decodeInt16(recordIn(*bytes, 1, seatsRecord(s)));
+  return finish(*f, bytes.status(), true);
+}
+
+// Two stations booking the same showing each hold both files from their read to their write,
+// seats file first, so neither can overwrite the other's counts; a refund takes them one at a
+// time and never holds one while waiting for the other.
+Status bookSale(int feature, int showing, const CategoryCounts& quantities) {
+  if (!steps::validFeature(feature) || showing < 1 || showing > kShowingCount)
+    return ErrorCode::InvalidArgument;
+  Result<RecordFile> seats = openLocked(seatsFileName(feature));
+  if (!seats) return seats.code();
+  Result<RecordFile> hours = openLocked(attendanceFileName(feature));
+  if (!hours) return finish(*seats, hours.status(), true);
+
+  Status st;
+  const int lastHour = attendanceRecord(kShowingCount, kCategoryCount);
+  Result<std::vector<std::uint8_t>> seatBytes = readRecords(*seats, 1, seatsRecord(kShowingCount));
+  Result<std::vector<std::uint8_t>> hourBytes = readRecords(*hours, 1, lastHour);
+  if (!seatBytes) st = seatBytes.status();
+  else if (!hourBytes) st = hourBytes.status();
+
+  if (st) {
+    int total = 0;
+    for (std::int16_t q : quantities) total += q;
+    const int sold = decodeInt16(recordIn(*seatBytes, 1, seatsRecord(showing))) + total;
+    std::array<int, kCategoryCount> counts{};
+    bool fits = fits16(sold);
+    for (int c = 1; c <= kCategoryCount; ++c) {
+      const auto i = static_cast<std::size_t>(c - 1);
+      counts[i] = decodeInt16(recordIn(*hourBytes, 1, attendanceRecord(showing, c))) + quantities[i];
+      fits = fits && fits16(counts[i]);
+    }
+    // A 16-bit counter cannot pass 32,767: the booking is refused whole.
+    if (!fits) st = ErrorCode::Overflow;
+    if (st) st = seats->writeInt16(seatsRecord(showing), static_cast<std::int16_t>(sold));
+    for (int c = 1; st && c <= kCategoryCount; ++c)
+      st = hours->writeInt16(attendanceRecord(showing, c),
+                             static_cast<std::int16_t>(counts[static_cast<std::size_t>(c - 1)]));
+  }
+  st = finish(*seats, st, true);
+  const Status h = finish(*hours, Status::ok(), true);
+  return st ? h : st;
+}
+
+Result<TicketReservation> reserveTicketNumbers(int feature) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  const int base = ticketNumberBase(feature);
+  Result<RecordFile> f = RecordFile::open(kTicketNumberFile);
+  if (!f) return f.code();
+  // Held while the tickets print: another station selling this feature waits here, others
+  // lock ranges of their own.
+  if (Status st = f->lockRecords(base, base + 35, LockWait::Wait); !st) {
+    (void)f->close();
+    return st;
+  }
+  Result<std::vector<std::uint8_t>> bytes = readRecords(*f, base, 36);
+  if (!bytes) {
+    (void)f->unlockRecords(base, base + 35);
+    (void)f->close();
+    return bytes.code();
+  }
+  TicketReservation held;
+  held.feature = feature;
+  for (int c = 1; c <= kCategoryCount; ++c)
+    held.numbers[static_cast<std::size_t>(c - 1)] =
+        decodeSingle(recordIn(*bytes, base, ticketNumberRecord(feature, c)));
+  held.records_ = std::move(*f);
+  return held;
+}
+
+Status commitTicketNumbers(TicketReservation& held) {
+  if (!held.records_.isOpen()) return ErrorCode::BadFile;
+  const int base = ticketNumberBase(held.feature);
+  Status st;
+  for (int c = 1; st && c <= kCategoryCount; ++c)
+    st = held.records_.writeSingle(ticketNumberRecord(held.feature, c),
+                                   held.numbers[static_cast<std::size_t>(c - 1)]);
+  if (st) st = held.records_.flush();
+  const Status un = held.records_.unlockRecords(base, base + 35);
+  if (st) st = un;
+  const Status closed = held.records_.close();
+  return st ? closed : st;
+}
+
+Status readTerminalTotals(TerminalTotals& totals) {
+  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
+  if (!f) return f.code();
+  Result<std::vector<std::uint8_t>> b = readRecords(*f, 1, 32);
+  if (b) {
+    totals.moneyTotal = decodeSingle(recordIn(*b, 1, 1));
+    totals.lastSale = decodeSingle(recordIn(*b, 1, 10));
+    totals.multiSales = decodeInt16(recordIn(*b, 1, 28));
+    totals.multiOpen = decodeInt16(recordIn(*b, 1, 29));
+    totals.multiSubtotal = decodeSingle(recordIn(*b, 1, 30));
+    totals.returnToFeatures = decodeInt16(recordIn(*b, 1, 32));
+  }
+  return finish(*f, b.status(), false);
+}
+
+Result<SaleTotals> addSaleToTotals(float amount) {
+  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
+  if (!f) return f.code();
+  SaleTotals t;
+  Status st;
+  Result<float> money = f->readSingle(1);
+  Result<std::int16_t> open = f->readInt16(29);
+  Result<float> sub = f->readSingle(30);
+  if (!money) st = money.status();
+  else if (!open) st = open.status();
+  else if (!sub) st = sub.status();
+  if (st) {
+    t.moneyTotal = *money + amount;
+    t.multiSaleOpen = multiSaleOpen(*open);
+    t.multiSubtotal = t.multiSaleOpen ? *sub + amount : 0.0f;
+    st = f->writeSingle(1, t.moneyTotal);
+    if (st) st = f->writeSingle(30, t.multiSubtotal);
+    if (st) st = f->writeSingle(10, amount);
+    if (st) st = f->flush();
+  }
+  st = finish(*f, st, false);
+  if (!st) return st;
+  return t;
+}
+
+Status subtractRefundFromTotal(float amount) {
+  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
+  if (!f) return f.code();
+  Result<float> money = f->readSingle(1);
+  Status st = money.status();
+  if (st) st = f->writeSingle(1, *money - amount);
+  if (st) st = f->flush();
+  return finish(*f, st, false);
+}
+
+Result<std::int16_t> countMultiSale() {
+  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
+  if (!f) return f.code();
+  Result<std::int16_t> v = f->readInt16(28);
+  Status st = v.status();
+  std::int16_t next = 0;
+  if (st) {
+    if (!fits16(*v + 1)) st = ErrorCode::Overflow;
+    else next = static_cast<std::int16_t>(*v + 1);
+  }
+  if (st) st = f->writeInt16(28, next);
+  st = finish(*f, st, false);
+  if (!st) return st;
+  return next;
+}
+
+Status writeReturnToFeatures(std::int16_t value) {
+  return writeInt16Record(kTerminalTotalFile, 32, value, false);
+}
+
+}  // namespace box

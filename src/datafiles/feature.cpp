@@ -1,0 +1,157 @@
+#include "datafiles/feature.h"
+
+#include "datafiles/itemtext.h"
+#include "datafiles/recordfile.h"
+#include "datafiles/steps.h"
+
+namespace box {
+namespace {
+
+// Reads fields into `targets` in order; stops at the first failure, so every later target
+// keeps its value.
+template <std::size_t N>
+Status readFields(std::string_view dosName, std::array<std::string*, N> targets) {
+  Result<ItemReader> r = ItemReader::open(dosName);
+  if (!r) return r.code();
+  Status st;
+  for (std::string* t : targets) {
+    st = r->readField(*t);
+    if (!st) break;
+  }
+  (void)r->close();
+  return st;
+}
+
+Status showingRecord(int feature, std::int16_t& showing, LockWait wait) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  Result<RecordFile> f = RecordFile::open(kShowtimeFile);
+  if (!f) return f.code();
+  Status st = f->lockWhole(wait);
+  if (st) {
+    Result<std::int16_t> v = f->readInt16(currentShowingRecord(feature));
+    st = v.status();
+    // A record never written is showing 1.
+    if (v) showing = *v == 0 ? std::int16_t{1} : *v;
+    const Status un = f->unlockWhole();
+    if (st) st = un;
+  }
+  const Status closed = f->close();
+  return st ? closed : st;
+}
+
+Status writeLastMove(int feature, bool lock, bool clearExitRecord) {
+  Result<RecordFile> f = RecordFile::open(kLastMoveFile);
+  if (!f) return f.code();
+  Status st = lock ? f->lockWhole(LockWait::Wait) : Status::ok();
+  if (st) {
+    st = f->writeInt16(1, static_cast<std::int16_t>(feature));
+    if (st && clearExitRecord) st = f->writeInt16(3, 0);
+    if (lock) {
+      if (st) st = f->flush();
+      const Status un = f->unlockWhole();
+      if (st) st = un;
+    }
+  }
+  const Status closed = f->close();
+  return st ? closed : st;
+}
+
+}  // namespace
+
+Status readFeatureFile(int feature, FeatureInfo& info) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  return readFields<3>(featureFileName(feature), {&info.title, &info.item2, &info.rating});
+}
+
+Status readCurrentShowing(int feature, std::int16_t& showing) {
+  return showingRecord(feature, showing, LockWait::Wait);
+}
+
+Status loadFeature(int feature, FeatureInfo& info, std::int16_t& showing) {
+  Status kept;
+  steps::note(kept, readFeatureFile(feature, info));
+  steps::note(kept, readCurrentShowing(feature, showing));
+  return kept;
+}
+
+Status readShowingForAdvance(int feature, std::int16_t& showing) {
+  return showingRecord(feature, showing, LockWait::Try);
+}
+
+Status writeShowingForAdvance(int feature, std::int16_t showing) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  Result<RecordFile> f = RecordFile::open(kShowtimeFile);
+  if (!f) return f.code();
+  // Not waited for: another station's lock means this advance is not stored.
+  Status st = f->lockWhole(LockWait::Try);
+  if (st) {
+    st = f->writeInt16(currentShowingRecord(feature), showing);
+    if (st) st = f->flush();
+    const Status un = f->unlockWhole();
+    if (st) st = un;
+  }
+  const Status closed = f->close();
+  return st ? closed : st;
+}
+
+Status readRatings(RatingTable& table) {
+  std::array<std::string*, 18> targets{};
+  for (std::size_t i = 0; i < 6; ++i) {
+    targets[i] = &table.names[i];
+    targets[6 + i] = &table.carried[i];
+    targets[12 + i] = &table.restricted[i];
+  }
+  return readFields<18>(kRatingsFile, targets);
+}
+
+void applyRestrictedFlag(const RatingTable& table, std::string_view featureRating,
+                         std::string& flag) {
+  const std::string rating = steps::upperAscii(steps::trimRight(featureRating));
+  for (std::size_t i = 0; i < table.names.size(); ++i)
+    if (table.names[i] == rating) flag = table.restricted[i];
+}
+
+bool isRestricted(std::string_view flag) { return flag == "Y" || flag == "y"; }
+
+Status readLockouts(std::array<bool, kFeatureCount>& lockedOut) {
+  Result<ItemReader> r = ItemReader::open(kLockoutFile);
+  if (!r) return r.code();
+  Status st;
+  for (bool& locked : lockedOut) {
+    std::string item;
+    st = r->readField(item);
+    if (!st) break;
+    locked = item == "Y" || item == "y";
+  }
+  (void)r->close();
+  return st;
+}
+
+Status readFeatureTitles(std::array<std::string, kFeatureCount>& titles) {
+  Status kept;
+  for (int n = 1; n <= kFeatureCount; ++n)
+    steps::note(kept, readFields<1>(featureTitleFileName(n), {&titles[static_cast<std::size_t>(n - 1)]}));
+  return kept;
+}
+
+Status probeDescription(int feature) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  Result<File> f = File::open(descriptionFileName(feature), OpenMode::Input);
+  if (!f) return f.code();
+  Status st = f->lockWhole(LockWait::Try);
+  if (st) st = f->unlockWhole();
+  const Status closed = f->close();
+  return st ? closed : st;
+}
+
+Result<int> readLastFeature() {
+  std::int16_t n = 0;
+  if (Status st = readInt16Record(kLastMoveFile, 1, n, false); !st) return st;
+  return static_cast<int>(n);
+}
+
+Status saveLastFeature(int feature) { return writeLastMove(feature, true, false); }
+Status writeLastFeatureUnlocked(int feature) { return writeLastMove(feature, false, false); }
+Status saveLastFeatureForExit(int feature) { return writeLastMove(feature, true, true); }
+
+}  // namespace box

@@ -1,0 +1,161 @@
+#include "datafiles/recordfile.h"
+
+#include <bit>
+#include <algorithm>
+#include <cstring>
+
+namespace box {
+namespace {
+
+bool gDurable = true;
+
+template <class Read>
+Status withRecordFile(std::string_view dosName, bool lock, Read body) {
+  Result<RecordFile> f = RecordFile::open(dosName);
+  if (!f) return f.code();
+  if (lock) {
+    if (Status st = f->lockWhole(LockWait::Wait); !st) {
+      (void)f->close();
+      return st;
+    }
+  }
+  Status st = body(*f);
+  if (lock) {
+    if (st) st = f->flush();
+    const Status un = f->unlockWhole();
+    if (st) st = un;
+  }
+  const Status closed = f->close();
+  return st ? closed : st;
+}
+
+}  // namespace
+
+void setDurableCommits(bool on) { gDurable = on; }
+bool durableCommits() { return gDurable; }
+
+void encodeInt16(std::int16_t value, std::span<std::uint8_t> out) {
+  const auto u = static_cast<std::uint16_t>(value);
+  out[0] = static_cast<std::uint8_t>(u & 0xFF);
+  out[1] = static_cast<std::uint8_t>(u >> 8);
+}
+
+std::int16_t decodeInt16(std::span<const std::uint8_t> in) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(in[0] | (in[1] << 8)));
+}
+
+void encodeSingle(float value, std::span<std::uint8_t> out) {
+  const auto u = std::bit_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+float decodeSingle(std::span<const std::uint8_t> in) {
+  std::uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(in[static_cast<std::size_t>(i)]) << (8 * i);
+  return std::bit_cast<float>(u);
+}
+
+void encodeText(std::string_view value, std::span<std::uint8_t> out) {
+  const std::size_t n = std::min({value.size(), kMaxRecordText, out.size() - 2});
+  encodeInt16(static_cast<std::int16_t>(n), out);
+  std::memcpy(out.data() + 2, value.data(), n);
+}
+
+std::string decodeText(std::span<const std::uint8_t> in) {
+  const int stored = decodeInt16(in);
+  const std::size_t n =
+      stored <= 0 ? 0 : std::min({static_cast<std::size_t>(stored), kMaxRecordText, in.size() - 2});
+  return std::string(reinterpret_cast<const char*>(in.data() + 2), n);
+}
+
+Result<RecordFile> RecordFile::open(std::string_view dosName) {
+  Result<File> f = File::open(dosName, OpenMode::Record);
+  if (!f) return f.code();
+  return RecordFile(std::move(*f));
+}
+
+Status RecordFile::readRecord(int record, std::array<std::uint8_t, kRecordBytes>& rec) {
+  rec.fill(0);
+  if (record < 1) return ErrorCode::BadRecordLength;
+  // A record beyond the end, or cut short by it, reads as zeros where the file ends.
+  Result<std::size_t> n = file_.readAt(recordOffset(record), rec);
+  return n.status();
+}
+
+Status RecordFile::writeRecord(int record, const std::array<std::uint8_t, kRecordBytes>& rec) {
+  if (record < 1) return ErrorCode::BadRecordLength;
+  dirty_ = true;
+  return file_.writeAt(recordOffset(record), rec);
+}
+
+Result<std::int16_t> RecordFile::readInt16(int record) {
+  std::array<std::uint8_t, kRecordBytes> rec;
+  if (Status st = readRecord(record, rec); !st) return st;
+  return decodeInt16(rec);
+}
+
+Result<float> RecordFile::readSingle(int record) {
+  std::array<std::uint8_t, kRecordBytes> rec;
+  if (Status st = readRecord(record, rec); !st) return st;
+  return decodeSingle(rec);
+}
+
+Result<std::string> RecordFile::readText(int record) {
+  std::array<std::uint8_t, kRecordBytes> rec;
+  if (Status st = readRecord(record, rec); !st) return st;
+  return decodeText(rec);
+}
+
+Status RecordFile::writeInt16(int record, std::int16_t value) {
+  std::array<std::uint8_t, kRecordBytes> rec{};
+  encodeInt16(value, rec);
+  return writeRecord(record, rec);
+}
+
+Status RecordFile::writeSingle(int record, float value) {
+  std::array<std::uint8_t, kRecordBytes> rec{};
+  encodeSingle(value, rec);
+  return writeRecord(record, rec);
+}
+
+Status RecordFile::writeText(int record, std::string_view value) {
+  std::array<std::uint8_t, kRecordBytes> rec{};
+  encodeText(value, rec);
+  return writeRecord(record, rec);
+}
+
+Status RecordFile::flush() {
+  if (!dirty_ || !gDurable) return Status::ok();
+  dirty_ = false;
+  return file_.sync();
+}
+
+Status readInt16Record(std::string_view dosName, int record, std::int16_t& value, bool lock) {
+  return withRecordFile(dosName, lock, [&](RecordFile& f) -> Status {
+    Result<std::int16_t> v = f.readInt16(record);
+    if (!v) return v.status();
+    value = *v;
+    return Status::ok();
+  });
+}
+
+Status readTextRecord(std::string_view dosName, int record, std::string& value, bool lock) {
+  return withRecordFile(dosName, lock, [&](RecordFile& f) -> Status {
+    Result<std::string> v = f.readText(record);
+    if (!v) return v.status();
+    value = std::move(*v);
+    return Status::ok();
+  });
+}
+
+Status writeInt16Record(std::string_view dosName, int record, std::int16_t value, bool lock) {
+  return withRecordFile(dosName, lock,
+                        [&](RecordFile& f) { return f.writeInt16(record, value); });
+}
+
+Status writeTextRecord(std::string_view dosName, int record, std::string_view value, bool lock) {
+  return withRecordFile(dosName, lock,
+                        [&](RecordFile& f) { return f.writeText(record, value); });
+}
+
+}  // namespace box

@@ -1,0 +1,39 @@
+#include "datafiles/schedule.h"
+
+#include "datafiles/itemtext.h"
+#include "datafiles/steps.h"
+
+namespace box {
+
+Status loadSchedule(int feature, Schedule& schedule) {
+  for (ShowingSlot& s : schedule) s.showTime.clear();
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  Result<ItemReader> r = ItemReader::open(scheduleFileName(feature));
+  if (!r) return r.code();
+  // The items are only counted: a line with too few or too many items shifts the rest.
+  // A number too large for its field is skipped like a bad item; the end of the file stops.
+  Status kept;
+  const auto ok = [&](Status st) {
+    steps::note(kept, st);
+    return st.isOk() || st.is(ErrorCode::Overflow);
+  };
+  for (ShowingSlot& s : schedule) {
+    if (!ok(r->readField(s.showTime))) break;
+    if (!ok(r->readInt16(s.seatCapacity))) break;
+    bool more = true;
+    for (char& c : s.categoryOnSale) {
+      std::string item;
+      if (!(more = ok(r->readField(item)))) break;
+      c = item.empty() ? ' ' : item.front();
+    }
+    if (!more || !ok(r->readInt16(s.auditorium))) break;
+  }
+  (void)r->close();
+  return kept;
+}
+
+bool showingInUse(std::string_view showTime) {
+  return !showTime.empty() && showTime != "     ";
+}
+
+}  // namespace box
