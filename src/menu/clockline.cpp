@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "menu/fields.h"
+#include "datafiles/mask.h"
 
 namespace box {
 
@@ -35,9 +35,9 @@ std::string_view weekdayName(int number) {
 
 std::string clockDateText(int year, int month, int day) {
   std::string text = (month >= 1 && month <= 12) ? std::string(kMonths[month - 1]) : "";
-  text += " " + digitsField(day, 2);
+  text += formatMask(" ##", static_cast<float>(day));
   text += ",";
-  text += plainWholeNumber(year);
+  text += plainNumber(static_cast<float>(year));
   text += "      ";
   return text;
 }
@@ -45,9 +45,8 @@ std::string clockDateText(int year, int month, int day) {
 std::string clockTimeText(int hour, int minute) {
   int twelve = hour % 12;
   if (twelve == 0) twelve = 12;
-  // "##:## &": hour, minute, then the half of the day.
-  std::string text =
-      digitsField(twelve, 2) + ":" + digitsField(minute, 2) + " " + (hour < 12 ? "am   " : "pm   ");
+  std::string text = formatMask("##:## &", {static_cast<float>(twelve), static_cast<float>(minute),
+                                            std::string_view(hour < 12 ? "am   " : "pm   ")});
   // The minute field is blank-padded; a leading zero goes over its blank.
   if (minute < 10 && text.size() > 3) text[3] = '0';
   return text;

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "menu/fields.h"
+#include "datafiles/mask.h"
 #include "menu/launcher.h"
 #include "menu/menufiles.h"
 #include "menu/paint.h"
@@ -234,7 +234,8 @@ std::string thousandsField(float bytes, int positions) {
   const double thousands = std::floor((bytes < 0 ? 0.0 : static_cast<double>(bytes)) / 1000.0);
   const long shown =
       thousands > static_cast<double>(limit - 1) ? limit - 1 : static_cast<long>(thousands);
-  return digitsField(shown, positions);
+  return formatMask(std::string(static_cast<std::size_t>(positions), '#'),
+                    static_cast<float>(shown));
 }
 
 }  // namespace box

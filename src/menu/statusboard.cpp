@@ -1,7 +1,7 @@
 #include "menu/statusboard.h"
 
 #include "console/screen.h"
-#include "menu/fields.h"
+#include "datafiles/mask.h"
 #include "menu/menufiles.h"
 #include "menu/paint.h"
 #include "platform/file.h"
@@ -101,7 +101,7 @@ void drawStatusBoard(Screen& s, const BoardReading& r) {
     paint(s, 21, 37, kBrightWhite, kBrown, " F5 ");
   } else {
     paint(s, 22, 5, kLightGreen, kBlack, " TOTAL    ");
-    if (r.total) paint(s, 22, 12, kBrightWhite, kBlack, moneyField(*r.total));
+    if (r.total) paint(s, 22, 12, kBrightWhite, kBlack, formatMask("$#####.## ", *r.total));
   }
 }
 

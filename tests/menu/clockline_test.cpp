@@ -1,5 +1,4 @@
 #include "menu/clockline.h"
-#include "menu/fields.h"
 
 #include <gtest/gtest.h>
 
@@ -66,24 +65,6 @@ TEST(ClockLine, BlankerCountStartsAgainAfterBlanking) {
   count = 32760;
   EXPECT_FALSE(countBlankerRefresh(count, 2000));
   EXPECT_EQ(count, 3);
-}
-
-}  // namespace
-}  // namespace box
-
-namespace box {
-namespace {
-
-TEST(MenuFields, MoneyTotal) {
-  struct Case {
-    float amount;
-    const char* text;
-  };
-  for (const Case& c : {Case{1234.5f, "$ 1234.50 "}, Case{0.0f, "$    0.00 "},
-                        Case{0.125f, "$    0.13 "}, Case{-12.5f, "$  -12.50 "},
-                        Case{99999.99f, "$99999.99 "}, Case{123456.0f, "%$123456.00 "}}) {
-    EXPECT_EQ(moneyField(c.amount), c.text) << c.amount;
-  }
 }
 
 }  // namespace
