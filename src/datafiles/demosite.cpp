@@ -1,0 +1,231 @@
+#include "datafiles/demosite.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "datafiles/counters.h"
+#include "datafiles/feature.h"
+#include "datafiles/itemtext.h"
+#include "datafiles/recordfile.h"
+#include "datafiles/refundtally.h"
+#include "datafiles/schedule.h"
+
+namespace box {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DemoFeature {
+  int slot;
+  const char* title;
+  const char* distributor;
+  const char* rating;
+  const char* synopsis;
+  const char* times[kShowingCount];
+  int capacity;
+  int auditorium;
+};
+
+// Four features over 3-7 showings; one title holds a comma, so its file must quote it.
+const DemoFeature kFeatures[] = {
+    {1, "THE LONG VOYAGE HOME", "SILVER REEL PICTURES", "PG",
+     "A lighthouse keeper's daughter sails home across the winter sea.",
+     {"1:00", "3:30", "6:00", "8:30", "10:45", "", ""}, 180, 1},
+    {2, "DUST, DAWN AND DAYBREAK", "HIGH PLAINS FILMS", "PG-13",
+     "Three drifters and one stolen horse.", {"2:15", "7:00", "9:40", "", "", "", ""}, 120, 2},
+    {3, "MIDNIGHT AT THE LIGHTHOUSE", "NORTHERN LIGHT FILMS", "r",
+     "Something walks the stairs after the lamp goes out.",
+     {"4:00", "7:30", "10:00", "12:15", "", "", ""}, 90, 3},
+    {10, "SPACE OTTERS", "BRIGHTWATER ANIMATION", "G", "Otters. In space.",
+     {"10:00", "11:30", "1:00", "2:30", "4:00", "5:30", "7:00"}, 60, 4},
+};
+
+struct Category {
+  const char* name;
+  float base;
+  float tax;
+};
+const Category kCategories[kCategoryCount] = {
+    {"ADULT", 6.25f, 0.25f},   {"CHILD", 4.00f, 0.25f}, {"SENIOR", 4.50f, 0.25f},
+    {"MATINEE", 4.75f, 0.25f}, {"STUDENT", 5.00f, 0.25f}, {"GROUP", 3.75f, 0.25f},
+};
+
+class SiteWriter {
+ public:
+  explicit SiteWriter(fs::path data) : data_(std::move(data)) {}
+
+  // Host path of a file of the data directory; the name is given as DOS stores it.
+  std::string path(const std::string& name) const { return (data_ / name).string(); }
+
+  void text(const std::string& name, const ItemWriter& w) { note(w.save(path(name))); }
+
+  void records(const std::string& name, const auto& fill) {
+    Result<RecordFile> f = RecordFile::open(path(name));
+    if (!f) return note(f.status());
+    note(fill(*f));
+    note(f->close());
+  }
+
+  Status status() const { return first_; }
+
+ private:
+  void note(Status st) {
+    if (first_ && !st) first_ = st;
+  }
+  fs::path data_;
+  Status first_;
+};
+
+std::string twoDigits(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", v % 100);
+  return buf;
+}
+
+std::string afterPrefix(const std::string& dosName) {
+  return dosName.substr(dosName.find('\\') + 1);  // DATA\SEAT3.DAT -> SEAT3.DAT
+}
+
+void writeTheatreConfig(SiteWriter& site) {
+  ItemWriter w;
+  w.line("BOX OFFICE CONFIGURATION");
+  w.line("RIVERSIDE PLAZA CINEMA");
+  w.line("M. HOLLOWAY");
+  w.line("12 CANAL STREET");
+  w.line("RIVERSIDE");
+  w.line("OR");
+  w.line("97000");
+  w.line("555-0100");
+  w.line("555-0199");
+  w.number(0).endLine();
+  for (int c = 0; c < 4; ++c) {
+    w.number(kCategories[c].base).endLine();
+    w.number(kCategories[c].tax).endLine();
+  }
+  w.line("THANK YOU FOR COMING");
+  for (int c = 0; c < 4; ++c) w.line(kCategories[c].name);
+  w.number(5).endLine();                         // blank the screen after 5 idle minutes
+  for (int i = 25; i <= 36; ++i) w.number(0).endLine();
+  w.line("Y");  // 37 stub with each ticket
+  w.line("N");
+  w.line("Y");  // 39 screen number
+  w.line("N");  // 40 no advertising message
+  w.line("Y");  // 41 time sold
+  w.line("Y");  // 42 tax line
+  w.line("N");
+  for (int c = 4; c < 6; ++c) {
+    w.number(kCategories[c].base).endLine();
+    w.number(kCategories[c].tax).endLine();
+  }
+  w.line(kCategories[4].name);
+  w.line(kCategories[5].name);
+  site.text("QVS.CFG", w);
+}
+
+void writeFeatures(SiteWriter& site) {
+  std::array<bool, kFeatureCount> locked{};
+  locked[10 - 1] = true;  // the children's matinee is not on sale at the box office today
+  for (const DemoFeature& f : kFeatures) {
+    ItemWriter item;
+    item.text(f.title).endLine().text(f.distributor).endLine().text(f.rating).endLine();
+    site.text(afterPrefix(featureFileName(f.slot)), item);
+
+    ItemWriter times;
+    for (int s = 0; s < kShowingCount; ++s) {
+      const std::string t = f.times[s];
+      // Matinee prices only for showings that start before six.
+      const int hour = t.empty() ? 0 : std::stoi(t);
+      const bool matinee = !t.empty() && (hour < 6 || hour == 12) && hour != 10 && hour != 11;
+      times.text(t).number(static_cast<float>(t.empty() ? 0 : f.capacity));
+      for (int c = 1; c <= kCategoryCount; ++c)
+        times.text(t.empty() ? "N" : c == 4 ? (matinee ? "Y" : "N") : c == 6 ? "N" : "Y");
+      times.number(static_cast<float>(f.auditorium)).endLine();
+    }
+    site.text(afterPrefix(scheduleFileName(f.slot)), times);
+
+    ItemWriter desc;
+    desc.line(f.synopsis);
+    site.text(afterPrefix(descriptionFileName(f.slot)), desc);
+
+    // The seats and attendance counters of a new day are empty files.
+    site.records(afterPrefix(seatsFileName(f.slot)), [](RecordFile&) { return Status::ok(); });
+    site.records(afterPrefix(attendanceFileName(f.slot)), [](RecordFile&) { return Status::ok(); });
+  }
+  ItemWriter lockout;
+  for (bool l : locked) lockout.text(l ? "Y" : "N").endLine();
+  site.text("lockout.dat", lockout);
+
+  ItemWriter ratings;
+  const char* names[6] = {"G", "PG", "PG-13", "R", "NC-17", "NR"};
+  const char* meaning[6] = {"GENERAL AUDIENCES", "PARENTAL GUIDANCE", "PARENTS CAUTIONED",
+                            "RESTRICTED", "ADULTS ONLY", "NOT RATED"};
+  for (const char* n : names) ratings.text(n).endLine();
+  for (const char* m : meaning) ratings.text(m).endLine();
+  for (int i = 0; i < 6; ++i) ratings.text(i == 3 ? "Y" : "N").endLine();
+  site.text("ratings.dat", ratings);
+}
+
+void writeSettings(SiteWriter& site) {
+  ItemWriter printer;
+  printer.text("EPSON TM-T85").endLine().number(5).endLine().text("Y").endLine();
+  site.text("printer1.dat", printer);
+
+  ItemWriter pole;
+  pole.text("Y").endLine().number(1).endLine().text("THANK YOU").endLine().text("Y").endLine();
+  pole.text("NOW SHOWING").endLine().text("Y").endLine().text("Y").endLine();
+  site.text("pole1.dat", pole);
+
+  ItemWriter second;
+  second.text("ASK ABOUT OUR MIDWEEK SPECIALS").endLine();
+  site.text("psec1.dat", second);
+
+  site.records("options.dat", [](RecordFile& f) { return f.writeText(9, "N"); });
+  site.records("zltpass.dat", [](RecordFile& f) {
+    Status st = f.writeText(1, "MANAGER ");  // blank-padded to the 8 characters typed
+    return st ? f.writeText(3, "N") : st;
+  });
+}
+
+void writeCounters(SiteWriter& site) {
+  site.records("ticknum.dat", [](RecordFile& f) {
+    for (const DemoFeature& feat : kFeatures)
+      for (int c = 1; c <= kCategoryCount; ++c)
+        if (Status st = f.writeSingle(ticketNumberRecord(feat.slot, c), 1000.0f); !st) return st;
+    return Status::ok();
+  });
+  site.records("showtime.dat", [](RecordFile&) { return Status::ok(); });
+  site.records("station1.dat", [](RecordFile&) { return Status::ok(); });
+  site.records("refund.dat", [](RecordFile&) { return Status::ok(); });
+  site.records("lastmove.dat", [](RecordFile& f) { return f.writeInt16(1, 1); });
+}
+
+}  // namespace
+
+Status writeDemoSite(std::string_view dir, const DateTime& today) {
+  std::error_code ec;
+  const fs::path root = fs::absolute(fs::path(dir), ec);
+  if (ec) return ErrorCode::PathNotFound;
+  const fs::path data = root / "data";
+  if (fs::exists(data, ec)) return ErrorCode::FileAlreadyOpen;
+  fs::create_directories(data / "JOURNAL", ec);
+  if (ec) return ErrorCode::PathAccess;
+
+  SiteWriter site(data);
+  writeTheatreConfig(site);
+  writeFeatures(site);
+  writeSettings(site);
+  writeCounters(site);
+
+  // The sales day: today's journal, named mmddyyyy so it keeps to eight characters.
+  const std::string mm = twoDigits(today.month), dd = twoDigits(today.day);
+  const std::string yyyy = std::to_string(today.year);
+  ItemWriter log;
+  log.text("data\\JOURNAL\\" + mm + dd + yyyy + ".JNL").endLine();
+  log.text(mm + "-" + dd + "-" + yyyy).endLine();
+  site.text("log.dat", log);
+  return site.status();
+}
+
+}  // namespace box
