@@ -1,0 +1,122 @@
+#include "refund/refund.h"
+
+#include "console/editor.h"
+#include "refund/fieldvalue.h"
+#include "refund/refundcommit.h"
+#include "refund/refundfiles.h"
+#include "refund/refundscreen.h"
+
+namespace box {
+
+namespace {
+
+// The numbered steps of a run; each returns the step to continue at.
+enum class RefundStep {
+  StartUp,
+  EntryPass,  // commit what was accepted, then redraw and ask for a category
+  Choose,
+  Quantity,
+  Leave,
+};
+
+class RefundProgram {
+ public:
+  explicit RefundProgram(Console& console) : con_(console), ticker_(console.clock(), 1000) {
+    hooks_.ticker = &ticker_;
+    hooks_.onTick = [this] { refreshCounts(); };
+    hooks_.onKey = [this](int key) {
+      if (key != kKeyF10) return KeyVerdict::Edit;
+      return run_.exitEnabled ? KeyVerdict::Stop : KeyVerdict::Ignore;
+    };
+  }
+
+  int run() {
+    RefundStep step = RefundStep::StartUp;
+    while (step != RefundStep::Leave) step = perform(step);
+    Screen& s = con_.screen();
+    s.color(kLightGrey, kBlack);
+    s.clsAll();
+    con_.refresh();
+    return 0;
+  }
+
+ private:
+  RefundStep perform(RefundStep step) {
+    switch (step) {
+      case RefundStep::StartUp: return startUp();
+      case RefundStep::EntryPass: return entryPass();
+      case RefundStep::Choose: return choose();
+      case RefundStep::Quantity: return quantity();
+      case RefundStep::Leave: break;
+    }
+    return RefundStep::Leave;
+  }
+
+  RefundStep startUp() {
+    ticker_.start();
+    run_.refundQuantity.fill(0);
+    readStartValues(run_);
+    readShowCounts(run_);
+    drawRefundScreen(con_.screen(), run_);
+    return RefundStep::EntryPass;
+  }
+
+  RefundStep entryPass() {
+    commitRefund(con_, run_);
+    run_.refundQuantity.fill(0);
+    run_.exitEnabled = true;
+    readShowCounts(run_);
+    drawRefundScreen(con_.screen(), run_);
+    drawChoicePrompt(con_.screen());
+    return RefundStep::Choose;
+  }
+
+  RefundStep choose() {
+    run_.field = RefundField::Choice;
+    placeFieldCursor(con_.screen(), run_);
+    std::string text(1, ' ');
+    if (editVisible(con_, text, 1, hooks_) == kEditStopped) return RefundStep::Leave;
+    const auto c = fieldValue(text);
+    if (!c || *c < 1 || *c > kCategories) return RefundStep::EntryPass;
+    run_.category = *c;
+    return RefundStep::Quantity;
+  }
+
+  RefundStep quantity() {
+    run_.field = RefundField::Quantity;
+    placeFieldCursor(con_.screen(), run_);
+    std::string text(4, ' ');
+    if (editVisible(con_, text, 4, hooks_) == kEditStopped) return RefundStep::Leave;
+    const auto i = static_cast<std::size_t>(run_.category - 1);
+    const auto q = fieldValue(text);
+    // Only as many as were sold can come back. A negative quantity would sell seats under
+    // the name of a refund, so it is refused the same way.
+    if (!q || *q < 0 || *q > run_.soldInCategory[i]) {
+      run_.refundQuantity[i] = 0;
+      return RefundStep::Quantity;
+    }
+    run_.refundQuantity[i] = *q;
+    return RefundStep::EntryPass;
+  }
+
+  // The once-a-second refresh; it never runs inside a commit, which waits for no key.
+  void refreshCounts() {
+    readShowCounts(run_);
+    drawRefundCounts(con_.screen(), run_);
+    placeFieldCursor(con_.screen(), run_);
+  }
+
+  Console& con_;
+  Ticker ticker_;
+  EditHooks hooks_;
+  RefundRun run_;
+};
+
+}  // namespace
+
+int runRefunds(Console& console) {
+  RefundProgram program(console);
+  return program.run();
+}
+
+}  // namespace box

@@ -1,0 +1,16 @@
+// The refund program: takes back tickets of the feature and showing selected at terminal 1.
+//
+// The terminal leaves its current feature in data\lastmove.dat and runs the program as a child
+// in the directory that holds `data`. The cashier picks a category and types how many tickets
+// come back; each accepted quantity is committed at once: counters, tally, terminal total,
+// refund form, drawer and journal. F10 ends the program.
+#pragma once
+
+#include "console/console.h"
+
+namespace box {
+
+// Runs one refund session on `console` until F10; returns the program's exit status.
+int runRefunds(Console& console);
+
+}  // namespace box

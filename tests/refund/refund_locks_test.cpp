@@ -1,0 +1,105 @@
+// A refund committed while another station holds the seats file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "console/keys.h"
+#include "console/memconsole.h"
+#include "platform/file.h"
+#include "refund/refund.h"
+#include "refund_site.h"
+
+namespace box {
+namespace {
+
+using testing::RefundSite;
+
+const RefundSite::Category kCategories[6] = {
+    {"ADULT", 4.25f, 0.25f}, {"CHILD", 3.0f, 0.5f},   {"SENIOR", 3.5f, 0.25f},
+    {"MATINEE", 2.75f, 0.0f}, {"STUDENT", 4.0f, 0.0f}, {"GROUP", 8.0f, 0.0f},
+};
+
+// Hands out the keys of a MemConsole and tells the test when one of them is read.
+class WatchedConsole final : public Console {
+ public:
+  WatchedConsole(MemConsole& keys, std::function<void(int)> onKey) : keys_(keys), onKey_(std::move(onKey)) {}
+  void refresh() override {}
+  int readKey() override { return seen(keys_.readKey()); }
+  int waitKey(std::int64_t deadlineMs) override { return seen(keys_.waitKey(deadlineMs)); }
+  const Clock& clock() const override { return keys_.clock(); }
+  void tone(int hz, double ticks) override { keys_.tone(hz, ticks); }
+  void beep() override {}
+  void suspend() override {}
+  void resume() override {}
+
+ private:
+  int seen(int key) {
+    if (key != kNoKey) onKey_(key);
+    return key;
+  }
+  MemConsole& keys_;
+  std::function<void(int)> onKey_;
+};
+
+TEST(RefundLocks, WaitsForAStationHoldingTheSeatsAndKeepsItsSale) {
+  RefundSite site;
+  site.writeTheatreConfig(kCategories);
+  site.writeFeature(1, "STAR VOYAGE", 2, {{"1:15", 80}, {"7:30", 100}});
+  site.writeJournalPointer();
+  site.writePrinter("", "N");
+  site.setRecord16("SEAT1.DAT", 20, 7);
+  site.setRecord16("HOUR1.DAT", 21, 5);
+
+  int go[2], ready[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t station = ::fork();
+  ASSERT_GE(station, 0);
+  if (station == 0) {
+    // Another station takes the seats file, and books 4 more seats of the show just
+    // before it lets go.
+    char c;
+    if (::read(go[0], &c, 1) != 1) ::_exit(1);
+    Result<File> f = File::open("data\\SEAT1.DAT", OpenMode::Record);
+    if (!f.isOk() || !f->lockWhole(LockWait::Try).isOk()) ::_exit(2);
+    if (::write(ready[1], "x", 1) != 1) ::_exit(3);
+    ::usleep(300'000);
+    const std::uint8_t eleven[2] = {11, 0};
+    if (!f->writeAt(19 * 128, std::span<const std::uint8_t>(eleven, 2)).isOk()) ::_exit(4);
+    (void)f->unlockWhole();
+    ::_exit(0);
+  }
+  ::close(go[0]);
+  ::close(ready[1]);
+
+  MemConsole keys(DateTime{2026, 12, 22, 19, 5, 9, 0});
+  keys.pushKeys({'1', kKeyEnter, '2', kKeyEnter, kKeyF10});
+  int enters = 0;
+  WatchedConsole con(keys, [&](int key) {
+    // The quantity's Enter: the commit starts next, while the other station holds the seats.
+    if (key == kKeyEnter && ++enters == 2) {
+      ASSERT_EQ(::write(go[1], "g", 1), 1);
+      char c;
+      ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    }
+  });
+  EXPECT_EQ(runRefunds(con), 0);
+
+  int status = 0;
+  ASSERT_EQ(::waitpid(station, &status, 0), station);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // 7 + 4 sold elsewhere - 2 refunded here, and the refund landed once.
+  EXPECT_EQ(site.record16("SEAT1.DAT", 20), 9);
+  EXPECT_EQ(site.record16("HOUR1.DAT", 21), 3);
+  EXPECT_EQ(site.record16("refund.dat", 1), 2);
+  ::close(go[1]);
+  ::close(ready[0]);
+}
+
+}  // namespace
+}  // namespace box
