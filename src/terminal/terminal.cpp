@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "datafiles/mask.h"
+#include "datafiles/termlock.h"
 #include "platform/device.h"
 #include "platform/file.h"
 #include "platform/process.h"

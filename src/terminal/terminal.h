@@ -25,6 +25,7 @@
 namespace box {
 
 class File;
+class TerminalLock;
 
 inline constexpr int kShowings = 7;
 inline constexpr int kCategories = 6;
@@ -184,7 +185,7 @@ struct TerminalContext {
   const Clock& clock;
   Ticker timer;                         // the one-second timer
   // The terminal lock file data\vendr1.dat, locked whole from step 3 to the end of the run.
-  std::unique_ptr<File> lock;
+  std::unique_ptr<TerminalLock> lock;
   std::vector<std::string> args;        // command-line tail, word by word
   std::string programName;              // started again by a restart
   // Files a step keeps open across a wait (the commit's journal, for instance); closed by
