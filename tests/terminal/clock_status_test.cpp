@@ -1,0 +1,180 @@
+// The clock line, the day of the week, the blanker's minutes, the status line and the error
+// screens.
+#include <gtest/gtest.h>
+
+#include "terminal/parts.h"
+#include "terminal/site.h"
+
+namespace box {
+namespace {
+
+using test::RunOutcome;
+using test::runOnce;
+using test::TerminalSite;
+
+struct ClockCase {
+  int hour, minute;
+  const char* shown;  // row 1 from column 70
+};
+
+TEST(ClockLine, TwelveHourTimeWithTwoDigitMinutes) {
+  const ClockCase cases[] = {{0, 30, "12:30 am   "}, {12, 5, "12:05 pm   "},
+                             {13, 7, " 1:07 pm   "}, {11, 59, "11:59 am   "},
+                             {23, 0, "11:00 pm   "}};
+  for (const ClockCase& c : cases) {
+    MemConsole con(DateTime{2001, 9, 21, c.hour, c.minute, 0});
+    TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+    drawClockLine(ctx);
+    EXPECT_EQ(con.text(1, 70, 11), c.shown) << c.hour << ":" << c.minute;
+  }
+}
+
+TEST(ClockLine, DateFieldDayNameAndColours) {
+  MemConsole con(DateTime{2001, 9, 21, 10, 0, 0});
+  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+  ctx.state.salesDate = "09-21-2001";
+  drawClockLine(ctx);
+  EXPECT_EQ(con.text(1, 1, 27), "   September 21, 2001      ");
+  EXPECT_EQ(con.text(1, 28, 32), " Quorvane Cinema Software       ");
+  EXPECT_EQ(con.text(1, 60, 10), "   Friday ");
+  EXPECT_EQ(con.cell(1, 4).fg, kBrightWhite);
+  EXPECT_FALSE(con.cell(1, 4).blink);
+  EXPECT_EQ(con.cell(1, 4).bg, kBrown);
+  EXPECT_EQ(con.cell(2, 50).bg, kBlue);
+
+  // Another sales date makes the date blink yellow.
+  ctx.state.salesDate = "09-20-2001";
+  drawClockLine(ctx);
+  EXPECT_EQ(con.cell(1, 1).fg, kYellow);
+  EXPECT_TRUE(con.cell(1, 4).blink);
+  EXPECT_FALSE(con.cell(1, 70).blink);
+
+  EXPECT_EQ(clockDateField(5, 5, 2001), "May  5, 2001 " + std::string(11, ' '));
+  EXPECT_EQ(clockDateField(5, 5, 2001).size(), 24u);
+}
+
+TEST(DayOfWeek, NamesForTheSupportedYears) {
+  EXPECT_EQ(dayOfWeek(1, 1, 1901), "  Tuesday");
+  EXPECT_EQ(dayOfWeek(2, 29, 2000), "  Tuesday");
+  EXPECT_EQ(dayOfWeek(3, 1, 2000), "Wednesday");
+  EXPECT_EQ(dayOfWeek(12, 24, 2026), " Thursday");
+  EXPECT_EQ(dayOfWeek(12, 31, 2099), " Thursday");
+  EXPECT_EQ(dayOfWeek(6, 1, 1900), "");
+  EXPECT_EQ(dayOfWeek(6, 1, 2100), "");
+}
+
+TEST(Blanker, IdleSecondsToMinutesRoundHalfToEven) {
+  const std::pair<int, int> cases[] = {{29, 0},   {30, 0},    {31, 1},    {89, 1},
+                                       {90, 2},   {150, 2},   {151, 3},   {32761, 546}};
+  for (auto [seconds, minutes] : cases) EXPECT_EQ(idleMinutes(seconds), minutes) << seconds;
+}
+
+TEST(StartTime, TwelveHourWithoutLeadingZero) {
+  EXPECT_EQ(startTimeText(19, 5), "7:05");
+  EXPECT_EQ(startTimeText(0, 0), "12:00");
+  EXPECT_EQ(startTimeText(12, 30), "12:30");
+}
+
+TEST(StatusLine, BannerOrSalesDateWarning) {
+  TerminalSite site;
+  site.text("log.dat", {"data\\j.jnl", "12-24-2026"});
+  MemConsole con(DateTime{2026, 12, 24, 9, 0, 0});
+  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+  drawStatusLine(ctx);
+  EXPECT_EQ(con.text(25, 1, 14), "  Terminal #1 ");
+  std::string banner = con.text(25, 23, 30);
+  EXPECT_NE(banner.find("Varnoquil"), std::string::npos) << banner;
+  EXPECT_EQ(con.cell(25, 40).bg, kBrown);
+  // Free memory in thousands: never an overflow mark, always "k Free" at column 72.
+  EXPECT_EQ(con.text(25, 72, 6), "k Free");
+  EXPECT_EQ(con.text(25, 69, 9).find('%'), std::string::npos);
+
+  MemConsole later(DateTime{2026, 12, 25, 9, 0, 0});
+  TerminalContext next(later, buildTraits(TerminalBuild::Receipt), {});
+  drawStatusLine(next);
+  EXPECT_EQ(later.text(25, 18, 50), "Sales Date (12/24/26) differs from system date!   ");
+  EXPECT_TRUE(later.cell(25, 18).blink);
+  EXPECT_EQ(later.cell(25, 18).fg, kYellow);
+  for (int row : {20, 21, 22, 24}) EXPECT_EQ(later.cell(row, 1).bg, kBlue);
+}
+
+TEST(ErrorScreens, TerminalPolicyReactions) {
+  TerminalSite site;
+  MemConsole con(DateTime{2026, 12, 24, 9, 0, 0});
+  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+  for (ErrorCode skip : {ErrorCode::InvalidArgument, ErrorCode::BadFile, ErrorCode::FileNotFound,
+                         ErrorCode::FileAlreadyOpen, ErrorCode::ReadPastEnd, ErrorCode::DeviceIo,
+                         ErrorCode::BadRecordLength})
+    EXPECT_EQ(handleTerminalError(ctx, skip), Continuation::resume()) << codeNumber(skip);
+  for (ErrorCode restart : {ErrorCode::Internal, ErrorCode::DeviceTimeout, ErrorCode::RecordOverflow})
+    EXPECT_EQ(handleTerminalError(ctx, restart), Continuation::restart()) << codeNumber(restart);
+
+  EXPECT_EQ(handleTerminalError(ctx, ErrorCode::PermissionDenied), Continuation::resume());
+  EXPECT_TRUE(ctx.state.refused);
+
+  EXPECT_EQ(handleTerminalError(ctx, ErrorCode::DiskFull), Continuation::resume());
+  EXPECT_EQ(con.text(12, 20, 33), "Quorvane Cinema Error:  DISK FULL");
+
+  con.pushKeys({'x'});
+  EXPECT_EQ(handleTerminalError(ctx, ErrorCode::DeviceFault), Continuation::restart());
+  EXPECT_EQ(con.text(10, 15, 19), "Runtime Error # 25 ");
+  EXPECT_EQ(con.text(11, 15, 12), "Device Fault");
+  EXPECT_EQ(con.text(12, 15, 15), " PRESS ANY KEY ");
+  EXPECT_EQ(con.cell(12, 15).bg, kLightGrey);
+
+  con.pushKeys({'x'});
+  EXPECT_EQ(handleTerminalError(ctx, ErrorCode::DeviceUnavailable), Continuation::restart());
+  EXPECT_EQ(con.text(11, 15, 18), "Device Unavailable");
+
+  con.pushKeys({'x'});
+  EXPECT_EQ(handleTerminalError(ctx, ErrorCode::Overflow), Continuation::restart());
+  EXPECT_EQ(con.text(10, 15, 18), "Runtime Error # 6 ");
+  EXPECT_EQ(con.text(11, 15, 12), std::string(12, ' '));
+
+  ctx.state.noPrint = true;
+  EXPECT_EQ(handleTerminalError(ctx, ErrorCode::DeviceFault), Continuation::resume());
+  EXPECT_EQ(handleTerminalError(ctx, ErrorCode::OutOfPaper), Continuation::resume());
+
+  con.pushAdvance(1000);
+  EXPECT_EQ(handleTerminalError(ctx, ErrorCode::PathAccess), Continuation::restart());
+  EXPECT_EQ(con.text(3, 27, 30), "*** FILE SHARING VIOLATION ***");
+}
+
+TEST(ErrorScreens, LibraryPolicyReactions) {
+  TerminalSite site;
+  MemConsole con(DateTime{2026, 12, 24, 9, 0, 0});
+  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+  for (ErrorCode skip : {ErrorCode::InvalidArgument, ErrorCode::RecordOverflow,
+                         ErrorCode::FileAlreadyOpen, ErrorCode::FileNotFound, ErrorCode::DeviceFault})
+    EXPECT_EQ(handleLibraryError(ctx, skip), Continuation::resume()) << codeNumber(skip);
+  con.pushAdvance(2000);
+  EXPECT_EQ(handleLibraryError(ctx, ErrorCode::DeviceIo), Continuation::restart());
+  EXPECT_EQ(con.text(12, 20, 40), "Quorvane Cinema Error:  DEVICE I/O ERROR");
+  EXPECT_EQ(con.fakeClock().monotonicMs(), 2000);
+}
+
+TEST(ErrorScreens, NoPrintIsTheWholeTailInAnyCase) {
+  struct Tail {
+    std::vector<std::string> args;
+    bool noPrint;
+  };
+  const Tail tails[] = {{{"/noprint"}, true}, {{"  /NOPRINT  "}, true},
+                        {{"/NOPRINT", "X"}, false}, {{}, false}, {{"/NOPRINTX"}, false}};
+  for (const Tail& t : tails) {
+    TerminalSite site;
+    site.standard(DateTime{2026, 12, 24, 9, 0, 0});
+    // A printer that takes nothing: its reset at the screen build runs out of paper.
+    site.text("printer1.dat", {"\"EPSON TM-T85\"", "5", "N"});
+    MemConsole con(DateTime{2026, 12, 24, 9, 0, 0});
+    con.pushKeys({' ', 'x'});
+    setenv("LPT1", "/dev/full", 1);
+    RunOutcome out = runOnce(con, TerminalBuild::Receipt, t.args);
+    unsetenv("LPT1");
+    bool errorScreen = con.text(10, 15, 15) == "Runtime Error #";
+    EXPECT_EQ(errorScreen, !t.noPrint) << (t.args.empty() ? "" : t.args[0]);
+    (void)out;
+  }
+}
+
+}  // namespace
+}  // namespace box
