@@ -101,5 +101,59 @@ TEST(RefundLocks, WaitsForAStationHoldingTheSeatsAndKeepsItsSale) {
   ::close(ready[0]);
 }
 
+TEST(RefundLocks, AHeldDescriptionSendsTheCommitBackToTheDrawer) {
+  RefundSite site;
+  site.writeTheatreConfig(kCategories);
+  site.writeFeature(1, "STAR VOYAGE", 2, {{"1:15", 80}, {"7:30", 100}});
+  site.writeJournalPointer();
+  site.writePrinter("", "S");
+  site.writeText("DESC_1.TXT", "A voyage among the stars.\r\n");
+  site.setRecord16("HOUR1.DAT", 21, 5);
+
+  int go[2], ready[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t station = ::fork();
+  ASSERT_GE(station, 0);
+  if (station == 0) {
+    // Another station's sale probes the description and holds it a moment.
+    char c;
+    if (::read(go[0], &c, 1) != 1) ::_exit(1);
+    Result<File> f = File::open("DATA\\DESC_1.TXT", OpenMode::Input);
+    if (!f.isOk() || !f->lockWhole(LockWait::Try).isOk()) ::_exit(2);
+    if (::write(ready[1], "x", 1) != 1) ::_exit(3);
+    ::usleep(300'000);
+    (void)f->unlockWhole();
+    ::_exit(0);
+  }
+  ::close(go[0]);
+  ::close(ready[1]);
+
+  MemConsole keys(DateTime{2026, 12, 22, 19, 5, 9, 0});
+  keys.pushKeys({'1', kKeyEnter, '2', kKeyEnter, kKeyF10});
+  int enters = 0;
+  WatchedConsole con(keys, [&](int key) {
+    if (key == kKeyEnter && ++enters == 2) {
+      ASSERT_EQ(::write(go[1], "g", 1), 1);
+      char c;
+      ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    }
+  });
+  EXPECT_EQ(runRefunds(con), 0);
+
+  int status = 0;
+  ASSERT_EQ(::waitpid(station, &status, 0), station);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The retry ran the serial drawer's step again; the journal line was written once.
+  EXPECT_EQ(site.drawerRuns(), 2);
+  const std::string journal = site.journal();
+  EXPECT_EQ(journal.find("REFUND"), journal.rfind("REFUND")) << journal;
+  EXPECT_NE(journal.find("REFUND       2 ADULT"), std::string::npos) << journal;
+  EXPECT_EQ(site.record16("HOUR1.DAT", 21), 3);
+  ::close(go[1]);
+  ::close(ready[0]);
+}
+
 }  // namespace
 }  // namespace box
