@@ -163,7 +163,7 @@ std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNam
       for (int c = 1; c <= kCategories; ++c) {
         const int ja = attendance[n - 1][s - 1][c - 1], ka = counters.attendance[n - 1][s - 1][c - 1];
         if (ja != ka) {
-          out.push_back(format("%s, %s: journal %d tickets, attendance file %d",
+          out.push_back(format("%s, %s: journal %d, attendance file %d",
                                placeName(names, n, s).c_str(), trimBoth(names.category[c - 1]).c_str(), ja, ka));
         }
       }
@@ -223,7 +223,7 @@ std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames&
     }
   }
   if (!unplaced.empty()) {
-    out.push_back("NOT IN TODAY'S SCHEDULES (title, show time, category)");
+    out.push_back("NOT MATCHED TO A FEATURE, SHOWING AND CATEGORY (title, show time, category)");
     out.push_back(heading);
     for (const auto& [key, t] : unplaced) {
       out.push_back("  " + key.substr(0, 76));
@@ -234,7 +234,7 @@ std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames&
   }
   out.push_back(format("DAY TOTAL %d tickets sold, %d refunded, %d net", day.sold, day.refunded, day.net()));
   out.push_back(format("  Ticket sales  %s", money(day.soldMoney).c_str()));
-  out.push_back(format("  Refunds       %s", money(-day.refundMoney).c_str()));
+  out.push_back(format("  Refunds       %s", money(day.refundMoney == 0 ? 0.0 : -day.refundMoney).c_str()));
   out.push_back(format("  Day total     %s", money(day.netMoney()).c_str()));
   out.push_back(format("  Terminal 1 money total %s", money(terminalTotal).c_str()));
   if (!journal.reading.unreadable.empty()) {

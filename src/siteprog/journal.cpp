@@ -68,13 +68,15 @@ std::optional<JournalEntry> parseEntry(const std::vector<Segment>& segs) {
   }
   std::string_view head = first.size() > 11 ? first.substr(11) : std::string_view();
   if (fieldOnFirst && head.size() > 31) head = head.substr(0, 31);
+  // The writer puts three blanks between title and show time; a show time has no blanks
+  // and may be empty.
   const std::string titleShow = trimRight(head);
-  const auto cut = titleShow.rfind(' ');
+  const auto cut = titleShow.rfind("   ");
   if (cut == std::string::npos) {
     e.title = titleShow;
   } else {
     e.title = trimRight(titleShow.substr(0, cut));
-    e.showTime = titleShow.substr(cut + 1);
+    e.showTime = trimBoth(titleShow.substr(cut + 3));
   }
 
   // Fields placed at their columns: each continuation line starts at one of them.

@@ -63,7 +63,19 @@ void showMessage(Console& console, std::string_view title, const std::vector<std
   waitAnyKey(console);
 }
 
-void showPages(Console& console, std::string_view title, const std::vector<std::string>& lines) {
+void showPages(Console& console, std::string_view title, const std::vector<std::string>& text) {
+  // Lines wider than the screen go on below, indented.
+  std::vector<std::string> lines;
+  for (const std::string& line : text) {
+    std::string_view rest = line;
+    lines.emplace_back(rest.substr(0, Screen::kCols));
+    rest.remove_prefix(std::min(rest.size(), static_cast<std::size_t>(Screen::kCols)));
+    while (!rest.empty()) {
+      const std::size_t n = std::min(rest.size(), static_cast<std::size_t>(Screen::kCols - 4));
+      lines.push_back("    " + std::string(rest.substr(0, n)));
+      rest.remove_prefix(n);
+    }
+  }
   Screen& s = console.screen();
   constexpr int kTop = 3, kBottom = 23, kRows = kBottom - kTop + 1;
   const int total = static_cast<int>(lines.size());

@@ -62,7 +62,7 @@ TEST_F(Daybook, CheckFindsPlantedDifferences) {
   const std::vector<std::string> diffs = check();
   EXPECT_EQ(diffs.size(), 3u) << joined(diffs);
   EXPECT_TRUE(hasLine(diffs, "Feature 1 STAR WAGON, 7:30: journal 2 seats, seats file 3")) << joined(diffs);
-  EXPECT_TRUE(hasLine(diffs, "Feature 1 STAR WAGON, 7:30, CHILD: journal 0 tickets, attendance file 1"))
+  EXPECT_TRUE(hasLine(diffs, "Feature 1 STAR WAGON, 7:30, CHILD: journal 0, attendance file 1"))
       << joined(diffs);
   EXPECT_TRUE(hasLine(diffs, "Journal line 6: no feature title matches \"OLD FEATURE\" 9:15 ADULT")) << joined(diffs);
 }

@@ -55,6 +55,25 @@ TEST(JournalReading, WrappedEntriesContinueAtTheirColumns) {
   EXPECT_FLOAT_EQ(r.entries[1].amount, 125.0f);
 }
 
+TEST(JournalReading, TitleAndShowTimeSplitAtTheThreeBlanks) {
+  struct Case {
+    std::string titleShow;
+    const char* title;
+    const char* show;
+  };
+  for (const Case& c : {Case{"THE LONG VOYAGE HOME   1:00", "THE LONG VOYAGE HOME", "1:00"},
+                        Case{"THE LONG VOYAGE HOME   ", "THE LONG VOYAGE HOME", ""},
+                        Case{"M   12:30", "M", "12:30"}}) {
+    const std::string line = test::ticketLine("10:00:00", "", "", "*******17", "ADULT", "$ 6.50");
+    std::string text = "10:00:00   " + c.titleShow;
+    text += line.substr(text.size());
+    const JournalReading r = parseJournal(text);
+    ASSERT_EQ(r.entries.size(), 1u) << text;
+    EXPECT_EQ(r.entries[0].title, c.title) << text;
+    EXPECT_EQ(r.entries[0].showTime, c.show) << text;
+  }
+}
+
 TEST(JournalReading, GarbageIsReportedByLine) {
   const std::string text = test::ticketLine("10:00:00", "STAR WAGON", "2:00", "********0", "ADULT", "$ 6.50") +
                            "   stray text\r\n\r\n" +
