@@ -1,0 +1,116 @@
+// A shared data directory worked by several stations at once, each a real process running the
+// terminal's sale commit and the refund program's commit, and the checks of what they leave.
+//
+// Station 1 works in the site's own directory, as terminal 1 does. Every other station works
+// in a directory of its own whose data\ holds links to the shared files and its own totals and
+// lock file, so that all stations share the counters and the journal while each keeps its own
+// money total, as separate terminals would.
+//
+// Each station logs the sales and refunds it makes, one "B ..." line before it starts one and
+// a "D" line once the commit came back, so the checks know what was reported done and what was
+// cut short.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace box {
+class Console;
+}
+
+namespace box::stress {
+
+inline constexpr int kFeatures = 3;   // features in play
+inline constexpr int kShowings = 3;   // showings of each
+inline constexpr int kCategories = 6;
+
+// Category c's price; exact in binary, so money sums are exact too.
+float categoryPrice(int c);
+std::string featureTitle(int f);
+std::string showTimeText(int s);
+// Station k's name for category c; the journal shows whose line it is.
+std::string categoryName(int station, int c);
+// The first ticket number of feature f, category c.
+float seedTicketNumber(int f, int c);
+
+struct Op {
+  bool refund = false;
+  int feature = 0, showing = 0;
+  std::array<int, kCategories> qty{};  // a refund has one category set
+  bool done = false;                   // the commit came back
+  float amount() const;                // summed ticket by ticket, as the commit does
+  int tickets() const;
+};
+
+// One station's log, in order.
+std::vector<Op> readLog(const std::filesystem::path& log);
+
+class Site {
+ public:
+  // Makes the site in a new temporary directory; `stations` stations, station 1 included.
+  explicit Site(int stations, const std::filesystem::path& under = "/tmp");
+  ~Site();
+  Site(const Site&) = delete;
+  Site& operator=(const Site&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path stationDir(int k) const;
+  std::filesystem::path logPath(int k) const { return stationDir(k) / "ops.log"; }
+  std::filesystem::path shared(const std::string& name) const { return root_ / "data" / name; }
+  int stations() const { return stations_; }
+
+  // Forks station k, which sells and refunds at random until `seconds` have passed (or, with
+  // 0, until it is killed) and then ends with 0; anything unexpected ends it with 1.
+  pid_t startStation(int k, double seconds, unsigned seed) const;
+
+ private:
+  std::filesystem::path root_;
+  int stations_;
+};
+
+// The refund program's commit of q tickets of category k (and its reading of what the showing
+// holds), kept apart from the terminal's headers.
+void commitOneRefund(Console& console, int feature, int showing, const std::string& title,
+                     const std::string& showTime, const std::array<std::string, kCategories>& names,
+                     const std::array<float, kCategories>& prices, int k, int q);
+std::array<int, kCategories> soldInShowing(int feature, int showing);
+
+// The station's work, in the calling process (it changes the current directory).
+int runStation(const std::filesystem::path& dir, int station, double seconds, unsigned seed);
+
+// A journal line taken apart.
+struct JournalLine {
+  bool refund = false;
+  int station = 0, feature = 0, showing = 0, category = 0;
+  long number = 0;  // ticket
+  int qty = 0;      // refund
+};
+
+// Everything on disk after a run, and the breaches of the rules found in it.
+struct Findings {
+  std::vector<std::string> breaches;
+  long sales = 0, refunds = 0, tickets = 0, journalLines = 0;
+  bool ok() const { return breaches.empty(); }
+  std::string report() const;
+};
+
+// Splits the journal bytes into lines and takes each apart; a line that is not whole is a
+// breach.
+std::vector<JournalLine> parseJournal(const std::string& bytes, Findings& f);
+
+// Checks the invariants of a run in which every station ended its last commit.
+Findings checkSite(const Site& site);
+
+// Small file helpers on host paths.
+std::string slurp(const std::filesystem::path& p);
+std::int16_t recordInt16(const std::string& bytes, int record);
+float recordSingle(const std::string& bytes, int record);
+
+}  // namespace box::stress
