@@ -154,6 +154,20 @@ TEST_F(TerminalRun, WrongPasswordShowsTheMessageAndRestarts) {
   EXPECT_EQ(con.text(21, 44, 21), "  Press Any Key      ");
 }
 
+TEST_F(TerminalRun, RefundsAskForThePasswordWhenBothFilesSayY) {
+  site.textRecord("options.dat", 9, "Y");
+  site.textRecord("zltpass.dat", 1, "SECRET  ");
+  site.textRecord("zltpass.dat", 3, "y");
+  con.pushKeys({kKeyF7});
+  con.pushText("WRONG");
+  con.pushKeys({kKeyEnter, 'x'});
+  EXPECT_EQ(runOnce(con), RunOutcome::Restart);
+  EXPECT_EQ(con.tones().back(), (Tone{400, 2}));
+  EXPECT_EQ(con.text(21, 20, 24), "   INCORRECT PASSWORD!  ");
+  EXPECT_EQ(con.suspends(), 0);  // the refund program was not started
+  EXPECT_EQ(site.readInt16("lastmove.dat", 1), 1);
+}
+
 TEST_F(TerminalRun, FglBuildsLeaveWithoutAQuestion) {
   site.textRecord("options.dat", 9, "Y");
   site.textRecord("zltpass.dat", 1, "SECRET  ");
