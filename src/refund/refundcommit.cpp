@@ -130,7 +130,9 @@ void commitRefund(Console& console, RefundRun& run) {
     // 11. The serial drawer.
     if (serialDrawer) runDrawerUtility(console, run);
 
-    // 12. Journal under its lock, then the description probe every commit makes.
+    // 12. Journal under its lock, then the description probe every commit makes. Only a
+    // refusal of these two counts here.
+    run.sharingConflict = false;
     Result<Journal> opened = Journal::open(pointer.journalName);
     noteError(run, opened.status());
     Journal journal = opened.isOk() ? std::move(*opened) : Journal();
@@ -139,10 +141,8 @@ void commitRefund(Console& console, RefundRun& run) {
     // 13. A station that holds either sends the commit back to the drawer step.
     if (run.sharingConflict) {
       (void)journal.close();
-      run.sharingConflict = false;
       // Wait for the description file to come free rather than spin on it.
-      noteError(run, waitForDescription(run.feature));
-      run.sharingConflict = false;
+      (void)waitForDescription(run.feature);
       continue;
     }
     const DateTime at = console.clock().now();

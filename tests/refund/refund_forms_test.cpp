@@ -138,12 +138,17 @@ TEST(RefundForms, BocaTicketOverflowsTheCashMask) {
   EXPECT_NE(site.journal().find("150 GROUP      $1200.00"), std::string::npos) << site.journal();
 }
 
-TEST(RefundForms, MissingPrinterLosesTheFormButNotTheRefund) {
-  FormSite site("PA 2002", "N");
-  ::setenv("LPT1", (site.dir() / "no" / "printer").c_str(), 1);
-  refund("2");
-  EXPECT_EQ(site.record16("HOUR1.DAT", 21), 28);
-  EXPECT_NE(site.journal().find("REFUND       2 ADULT"), std::string::npos);
+TEST(RefundForms, APrinterThatFailsLosesTheFormButNotTheRefund) {
+  // No printer at all, and one out of paper.
+  for (const std::string target : {"no/printer", "/dev/full"}) {
+    SCOPED_TRACE(target);
+    FormSite site("PA 2002", "N");
+    ::setenv("LPT1", target[0] == '/' ? target.c_str() : (site.dir() / target).c_str(), 1);
+    refund("2");
+    EXPECT_EQ(site.record16("HOUR1.DAT", 21), 28);
+    EXPECT_EQ(site.record16("SEAT1.DAT", 20), 38);
+    EXPECT_NE(site.journal().find("REFUND       2 ADULT"), std::string::npos);
+  }
 }
 
 }  // namespace
