@@ -32,13 +32,16 @@ struct FormSite : RefundSite {
   }
 };
 
-// Refunds `quantity` tickets of category 1 and ends the program.
-void refund(const std::string& quantity) {
+// Refunds `quantity` tickets of category 1 and ends the program. Returns how often the
+// terminal was handed to a child program (and taken back).
+int refund(const std::string& quantity) {
   MemConsole con(kEvening);
   con.pushKeys({'1', kKeyEnter});
   con.pushText(quantity);
   con.pushKeys({kKeyEnter, kKeyF10});
   EXPECT_EQ(runRefunds(con), 0);
+  EXPECT_EQ(con.suspends(), con.resumes());
+  return con.suspends();
 }
 
 std::string receiptForm(const std::string& heading, const std::string& title,
@@ -82,7 +85,7 @@ TEST(RefundForms, ReceiptFormForOneTicketOfAnyOtherPrinter) {
 
 TEST(RefundForms, Pa2002TicketRunsTheDrawerUtilityTwice) {
   FormSite site("PA 2002", "S");
-  refund("3");
+  EXPECT_EQ(refund("3"), 2);
   const std::string expected =
       "1CH" + CRLF +
       "<F1><HW1,1>" + CRLF +
