@@ -279,6 +279,21 @@ std::vector<Op> readLog(const fs::path& path) {
   return ops;
 }
 
+std::vector<JournalLine> linesOf(const Op& op) {
+  std::vector<JournalLine> lines;
+  for (int c = 1; c <= kCategories; ++c)
+    for (int n = 0; n < (op.refund ? (op.qty[c - 1] ? 1 : 0) : op.qty[c - 1]); ++n) {
+      JournalLine e;
+      e.refund = op.refund;
+      e.feature = op.feature;
+      e.showing = op.showing;
+      e.category = c;
+      e.qty = op.refund ? op.qty[c - 1] : 0;
+      lines.push_back(e);
+    }
+  return lines;
+}
+
 namespace {
 
 std::string trim(std::string s) {
@@ -385,17 +400,7 @@ Findings checkSite(const Site& site) {
         f.breaches.push_back(where + "a line no commit of its station made");
         continue;
       }
-      const Op& op = ops[next[l.station]++];
-      for (int c = 1; c <= kCategories; ++c)
-        for (int n = 0; n < (op.refund ? (op.qty[c - 1] ? 1 : 0) : op.qty[c - 1]); ++n) {
-          JournalLine e;
-          e.refund = op.refund;
-          e.feature = op.feature;
-          e.showing = op.showing;
-          e.category = c;
-          e.qty = op.refund ? op.qty[c - 1] : 0;
-          due.push_back(e);
-        }
+      due = linesOf(ops[next[l.station]++]);
       std::reverse(due.begin(), due.end());
     }
     const JournalLine e = due.back();

@@ -93,6 +93,9 @@ struct JournalLine {
   int qty = 0;      // refund
 };
 
+// The journal lines a sale or refund writes, in order (numbers and stations left out).
+std::vector<JournalLine> linesOf(const Op& op);
+
 // Everything on disk after a run, and the breaches of the rules found in it.
 struct Findings {
   std::vector<std::string> breaches;
