@@ -54,6 +54,14 @@ long cpuTicks(pid_t pid) {
   return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
 }
 
+// Nanoseconds the process ran on a CPU, from the scheduler's own account.
+long long cpuNs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  in >> ns;
+  return ns;
+}
+
 std::size_t drain(int fd, int timeoutMs) {
   std::size_t total = 0;
   char buf[8192];
@@ -106,17 +114,25 @@ void measureIdle(const std::string& dir, int seconds) {
   double until = nowMs() + 2000;
   while (nowMs() < until) drain(master, 100);
   long cpu0 = cpuTicks(pid);
+  long long ns0 = cpuNs(pid);
   std::size_t bytes = 0;
   double t0 = nowMs();
   double end = t0 + seconds * 1000.0;
   while (nowMs() < end) bytes += drain(master, 200);
   double elapsed = (nowMs() - t0) / 1000.0;
   long cpu1 = cpuTicks(pid);
+  long long ns1 = cpuNs(pid);
+  if (::waitpid(pid, nullptr, WNOHANG) != 0 || cpu0 < 0 || cpu1 < 0) {
+    std::fprintf(stderr, "vendr1 ended during the measurement\n");
+    std::exit(1);
+  }
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
   ::close(master);
-  double cpuSeconds = static_cast<double>(cpu1 - cpu0) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  std::printf("idle vendr1 over %.1f s: CPU %.3f s (%.4f%% of a core; %.2f s per minute), "
+  double cpuSeconds = ns0 >= 0 && ns1 >= 0
+                          ? static_cast<double>(ns1 - ns0) / 1e9
+                          : static_cast<double>(cpu1 - cpu0) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::printf("idle vendr1 over %.1f s: CPU %.4f s (%.4f%% of a core; %.3f s per minute), "
               "%.1f bytes to the terminal per second\n",
               elapsed, cpuSeconds, 100.0 * cpuSeconds / elapsed, cpuSeconds * 60.0 / elapsed,
               static_cast<double>(bytes) / elapsed);
