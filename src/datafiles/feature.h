@@ -45,7 +45,8 @@ struct FeatureInfo {
 // The three items of feature n's file.
 Status readFeatureFile(int feature, FeatureInfo& info);
 // Feature n's current showing, under the whole-file lock of showtime.dat (waited for);
-// a never-written record (0) is showing 1. The file is created when missing.
+// a never-written record (0) is showing 1; other values come as stored, so a caller that
+// indexes by them checks 1-7. The file is created when missing.
 Status readCurrentShowing(int feature, std::int16_t& showing);
 // Both of the above.
 Status loadFeature(int feature, FeatureInfo& info, std::int16_t& showing);

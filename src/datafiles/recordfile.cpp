@@ -35,33 +35,39 @@ void setDurableCommits(bool on) { gDurable = on; }
 bool durableCommits() { return gDurable; }
 
 void encodeInt16(std::int16_t value, std::span<std::uint8_t> out) {
+  if (out.size() < 2) return;
   const auto u = static_cast<std::uint16_t>(value);
   out[0] = static_cast<std::uint8_t>(u & 0xFF);
   out[1] = static_cast<std::uint8_t>(u >> 8);
 }
 
 std::int16_t decodeInt16(std::span<const std::uint8_t> in) {
+  if (in.size() < 2) return 0;
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(in[0] | (in[1] << 8)));
 }
 
 void encodeSingle(float value, std::span<std::uint8_t> out) {
+  if (out.size() < 4) return;
   const auto u = std::bit_cast<std::uint32_t>(value);
   for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
 float decodeSingle(std::span<const std::uint8_t> in) {
+  if (in.size() < 4) return 0.0f;
   std::uint32_t u = 0;
   for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(in[static_cast<std::size_t>(i)]) << (8 * i);
   return std::bit_cast<float>(u);
 }
 
 void encodeText(std::string_view value, std::span<std::uint8_t> out) {
+  if (out.size() < 2) return;
   const std::size_t n = std::min({value.size(), kMaxRecordText, out.size() - 2});
   encodeInt16(static_cast<std::int16_t>(n), out);
   std::memcpy(out.data() + 2, value.data(), n);
 }
 
 std::string decodeText(std::span<const std::uint8_t> in) {
+  if (in.size() < 2) return {};
   const int stored = decodeInt16(in);
   const std::size_t n =
       stored <= 0 ? 0 : std::min({static_cast<std::size_t>(stored), kMaxRecordText, in.size() - 2});

@@ -26,7 +26,8 @@ constexpr std::uint64_t recordOffset(int record) {
   return static_cast<std::uint64_t>(record - 1) * kRecordBytes;
 }
 
-// Field codecs over the bytes of one record (at least as many bytes as the value needs).
+// Field codecs over the bytes of one record; a span too short for the value reads as 0 or
+// empty and takes no write.
 void encodeInt16(std::int16_t value, std::span<std::uint8_t> out);
 std::int16_t decodeInt16(std::span<const std::uint8_t> in);
 void encodeSingle(float value, std::span<std::uint8_t> out);
