@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "datafiles/counters.h"
+#include "datafiles/recordfile.h"
 #include "platform/file.h"
 
 namespace box {
@@ -28,7 +30,7 @@ std::string money(double amount) { return format("$%10.2f", amount); }
 template <class Fn>
 void readLocked(const std::string& name, Fn fn) {
   if (!fileExists(name)) return;
-  Result<File> f = File::open(name, OpenMode::Record);
+  Result<RecordFile> f = RecordFile::open(name);
   if (!f) return;
   if (f->lockWhole(LockWait::Wait)) fn(*f);
   (void)f->unlockWhole();
@@ -36,7 +38,7 @@ void readLocked(const std::string& name, Fn fn) {
 }
 
 std::string placeName(const SiteNames& names, int n, int s) {
-  std::string text = "Feature " + std::to_string(n) + " " + trimRight(names.title[n - 1]);
+  std::string text = "Feature " + std::to_string(n) + " " + site::trimRight(names.title[n - 1]);
   if (s > 0) text += ", " + names.showTime[n - 1][s - 1];
   return text;
 }
@@ -80,35 +82,35 @@ std::string unplacedText(const JournalEntry& e, const EntryPlace& p) {
 
 EntryPlace placeEntry(const SiteNames& names, const JournalEntry& entry) {
   EntryPlace p;
-  for (int n = 1; n <= kFeatures && p.feature == 0; ++n) {
-    const std::string title = trimRight(names.title[n - 1]);
+  for (int n = 1; n <= kFeatureCount && p.feature == 0; ++n) {
+    const std::string title = site::trimRight(names.title[n - 1]);
     if (!title.empty() && title == entry.title) p.feature = n;
   }
   if (p.feature == 0) return p;
-  for (int s = 1; s <= kShowings && p.showing == 0; ++s) {
+  for (int s = 1; s <= kShowingCount && p.showing == 0; ++s) {
     const std::string& time = names.showTime[p.feature - 1][s - 1];
     if (!time.empty() && time == entry.showTime) p.showing = s;
   }
   // Refund tickets of the FGL printers journal the name upper-cased.
   const bool refund = entry.kind == JournalEntry::Kind::Refund;
-  for (int c = 1; c <= kCategories && p.category == 0; ++c) {
-    const std::string name = trimBoth(names.category[c - 1]);
+  for (int c = 1; c <= kCategoryCount && p.category == 0; ++c) {
+    const std::string name = site::trimBoth(names.category[c - 1]);
     if (name.empty()) continue;
-    if (name == entry.category || (refund && upperAscii(name) == upperAscii(entry.category))) p.category = c;
+    if (name == entry.category || (refund && site::upperAscii(name) == site::upperAscii(entry.category))) p.category = c;
   }
   return p;
 }
 
 DayCounters readDayCounters() {
   DayCounters counters;
-  for (int n = 1; n <= kFeatures; ++n) {
-    readLocked(seatsFileName(n), [&](File& f) {
-      for (int s = 1; s <= kShowings; ++s) counters.seats[n - 1][s - 1] = readInt16Record(f, seatsRecord(s)).valueOr(0);
+  for (int n = 1; n <= kFeatureCount; ++n) {
+    readLocked(seatsFileName(n), [&](RecordFile& f) {
+      for (int s = 1; s <= kShowingCount; ++s) counters.seats[n - 1][s - 1] = f.readInt16(seatsRecord(s)).valueOr(0);
     });
-    readLocked(attendanceFileName(n), [&](File& f) {
-      for (int s = 1; s <= kShowings; ++s) {
-        for (int c = 1; c <= kCategories; ++c) {
-          counters.attendance[n - 1][s - 1][c - 1] = readInt16Record(f, attendanceRecord(s, c)).valueOr(0);
+    readLocked(attendanceFileName(n), [&](RecordFile& f) {
+      for (int s = 1; s <= kShowingCount; ++s) {
+        for (int c = 1; c <= kCategoryCount; ++c) {
+          counters.attendance[n - 1][s - 1][c - 1] = f.readInt16(attendanceRecord(s, c)).valueOr(0);
         }
       }
     });
@@ -117,21 +119,21 @@ DayCounters readDayCounters() {
 }
 
 bool readDayJournal(DayJournal& out, std::string& reason) {
-  Result<JournalPointer> pointer = readJournalPointer();
-  if (!pointer) {
-    reason = pointer.code() == ErrorCode::FileNotFound
+  // A pointer with no date is still a day: only its journal name matters here.
+  const Status st = readJournalPointer(out.pointer);
+  if (!st && !st.is(ErrorCode::ReadPastEnd)) {
+    reason = st.is(ErrorCode::FileNotFound)
                  ? "The sales day is not initialized: there is no journal."
-                 : "The journal pointer data\\log.dat cannot be read: " + describe(pointer.code());
+                 : "The journal pointer data\\log.dat cannot be read: " + describe(st.code());
     return false;
   }
-  out.pointer = *pointer;
-  if (out.pointer.journal.empty()) {
+  if (out.pointer.journalName.empty()) {
     reason = "data\\log.dat names no journal.";
     return false;
   }
-  Result<std::string> text = readTextFile(out.pointer.journal, kMaxJournalBytes);
+  Result<std::string> text = site::readTextFile(out.pointer.journalName, kMaxJournalBytes);
   if (!text && text.code() != ErrorCode::FileNotFound) {  // a journal not yet written is empty
-    reason = "The journal " + out.pointer.journal + " cannot be read: " + describe(text.code());
+    reason = "The journal " + out.pointer.journalName + " cannot be read: " + describe(text.code());
     return false;
   }
   out.reading = parseJournal(text ? *text : std::string());
@@ -141,8 +143,8 @@ bool readDayJournal(DayJournal& out, std::string& reason) {
 std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNames& names,
                                         const DayCounters& counters) {
   std::vector<std::string> out;
-  int seats[kFeatures][kShowings] = {};
-  int attendance[kFeatures][kShowings][kCategories] = {};
+  int seats[kFeatureCount][kShowingCount] = {};
+  int attendance[kFeatureCount][kShowingCount][kCategoryCount] = {};
   for (int line : journal.reading.unreadable) out.push_back(format("Journal line %d cannot be read.", line));
   for (const JournalEntry& e : journal.reading.entries) {
     const EntryPlace p = placeEntry(names, e);
@@ -154,17 +156,17 @@ std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNam
     seats[p.feature - 1][p.showing - 1] += q;
     attendance[p.feature - 1][p.showing - 1][p.category - 1] += q;
   }
-  for (int n = 1; n <= kFeatures; ++n) {
-    for (int s = 1; s <= kShowings; ++s) {
+  for (int n = 1; n <= kFeatureCount; ++n) {
+    for (int s = 1; s <= kShowingCount; ++s) {
       const int j = seats[n - 1][s - 1], k = counters.seats[n - 1][s - 1];
       if (j != k) {
         out.push_back(format("%s: journal %d seats, seats file %d", placeName(names, n, s).c_str(), j, k));
       }
-      for (int c = 1; c <= kCategories; ++c) {
+      for (int c = 1; c <= kCategoryCount; ++c) {
         const int ja = attendance[n - 1][s - 1][c - 1], ka = counters.attendance[n - 1][s - 1][c - 1];
         if (ja != ka) {
           out.push_back(format("%s, %s: journal %d, attendance file %d",
-                               placeName(names, n, s).c_str(), trimBoth(names.category[c - 1]).c_str(), ja, ka));
+                               placeName(names, n, s).c_str(), site::trimBoth(names.category[c - 1]).c_str(), ja, ka));
         }
       }
     }
@@ -175,12 +177,12 @@ std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNam
 std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames& names,
                                      const DayCounters& counters, float terminalTotal) {
   std::vector<std::string> out;
-  out.push_back("SALES REPORT  " + journal.pointer.salesDate + "   " + trimRight(names.theatre));
-  out.push_back("Journal " + journal.pointer.journal);
+  out.push_back("SALES REPORT  " + journal.pointer.salesDate + "   " + site::trimRight(names.theatre));
+  out.push_back("Journal " + journal.pointer.journalName);
   out.push_back("");
   const std::string heading = format("  %-28s %6s %8s %6s  %11s", "", "Sold", "Refunded", "Net", "Amount");
 
-  Tally byPlace[kFeatures][kShowings][kCategories];
+  Tally byPlace[kFeatureCount][kShowingCount][kCategoryCount];
   std::vector<std::pair<std::string, Tally>> unplaced;
   for (const JournalEntry& e : journal.reading.entries) {
     const EntryPlace p = placeEntry(names, e);
@@ -195,23 +197,23 @@ std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames&
   }
 
   Tally day;
-  for (int n = 1; n <= kFeatures; ++n) {
+  for (int n = 1; n <= kFeatureCount; ++n) {
     Tally feature;
     bool any = false;
-    for (int s = 1; s <= kShowings; ++s) {
+    for (int s = 1; s <= kShowingCount; ++s) {
       Tally showing;
-      for (int c = 1; c <= kCategories; ++c) showing.add(byPlace[n - 1][s - 1][c - 1]);
+      for (int c = 1; c <= kCategoryCount; ++c) showing.add(byPlace[n - 1][s - 1][c - 1]);
       if (showing.sold == 0 && showing.refunded == 0 && counters.seats[n - 1][s - 1] == 0) continue;
       if (!any) {
-        out.push_back(format("FEATURE %d  %s", n, trimRight(names.title[n - 1]).c_str()));
+        out.push_back(format("FEATURE %d  %s", n, site::trimRight(names.title[n - 1]).c_str()));
         out.push_back(heading);
         any = true;
       }
       out.push_back(format(" Showing %-6s seats sold %d", names.showTime[n - 1][s - 1].c_str(),
                            counters.seats[n - 1][s - 1]));
-      for (int c = 1; c <= kCategories; ++c) {
+      for (int c = 1; c <= kCategoryCount; ++c) {
         const Tally& t = byPlace[n - 1][s - 1][c - 1];
-        if (t.sold || t.refunded) out.push_back(tallyLine("  " + trimBoth(names.category[c - 1]), t));
+        if (t.sold || t.refunded) out.push_back(tallyLine("  " + site::trimBoth(names.category[c - 1]), t));
       }
       out.push_back(tallyLine("Showing total", showing));
       feature.add(showing);
@@ -244,10 +246,10 @@ std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames&
 }
 
 float readTerminalMoney() {
-  if (!fileExists("data\\station1.dat")) return 0.0f;
-  Result<File> f = File::open("data\\station1.dat", OpenMode::Record);
+  if (!fileExists(kTerminalTotalFile)) return 0.0f;
+  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
   if (!f) return 0.0f;
-  const float v = readSingleRecord(*f, 1).valueOr(0.0f);
+  const float v = f->readSingle(1).valueOr(0.0f);
   (void)f->close();
   return v;
 }

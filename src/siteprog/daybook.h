@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/journal.h"
 #include "siteprog/journal.h"
 #include "siteprog/sitefiles.h"
 
@@ -21,8 +22,8 @@ EntryPlace placeEntry(const SiteNames& names, const JournalEntry& entry);
 // Seats sold per showing and attendance per showing and category, as the counter files
 // hold them (each read under its whole-file lock; a missing file counts 0).
 struct DayCounters {
-  int seats[kFeatures][kShowings] = {};
-  int attendance[kFeatures][kShowings][kCategories] = {};
+  int seats[kFeatureCount][kShowingCount] = {};
+  int attendance[kFeatureCount][kShowingCount][kCategoryCount] = {};
 };
 DayCounters readDayCounters();
 

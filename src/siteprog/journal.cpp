@@ -5,6 +5,9 @@
 
 #include "siteprog/sitefiles.h"
 
+using box::site::trimBoth;
+using box::site::trimRight;
+
 namespace box {
 
 namespace {
@@ -125,7 +128,7 @@ bool parseAmount(std::string_view field, float& amount) {
 
 JournalReading parseJournal(std::string_view text) {
   JournalReading reading;
-  const std::vector<std::string> lines = splitLines(text);
+  const std::vector<std::string> lines = site::splitLines(text);
   std::vector<Segment> segs;
   int startLine = 0;
   auto finish = [&] {

@@ -4,8 +4,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "datafiles/counters.h"
+#include "datafiles/feature.h"
+#include "datafiles/journal.h"
+#include "datafiles/recordfile.h"
+#include "datafiles/refundtally.h"
 #include "platform/dosname.h"
-#include "siteprog/sitefiles.h"
+#include "platform/file.h"
 
 namespace box {
 
@@ -18,16 +23,16 @@ std::string twoDigits(int v) {
 }
 
 // Opens a record file and waits for its whole-file lock, as the terminal does.
-Result<File> openLocked(std::string_view name) {
-  Result<File> f = File::open(name, OpenMode::Record);
+Result<RecordFile> openLocked(std::string_view name) {
+  Result<RecordFile> f = RecordFile::open(name);
   if (!f) return f;
   if (Status st = f->lockWhole(LockWait::Wait); !st) return st;
   return f;
 }
 
 // Makes the writes durable, then releases the lock and closes; the first failure wins.
-Status finish(File& f, Status st) {
-  if (st) st = f.sync();
+Status finish(RecordFile& f, Status st) {
+  if (st) st = f.flush();
   const Status unlocked = f.unlockWhole();
   const Status closed = f.close();
   if (!st) return st;
@@ -37,17 +42,17 @@ Status finish(File& f, Status st) {
 Status clearFeature(int n) {
   if (!fileExists(seatsFileName(n)) && !fileExists(attendanceFileName(n))) return Status::ok();
   // Seats first, then attendance, held together: the terminal's order for one booking.
-  Result<File> seats = openLocked(seatsFileName(n));
+  Result<RecordFile> seats = openLocked(seatsFileName(n));
   if (!seats) return seats.status();
-  Result<File> hours = openLocked(attendanceFileName(n));
+  Result<RecordFile> hours = openLocked(attendanceFileName(n));
   if (!hours) {
     (void)finish(*seats, Status::ok());
     return hours.status();
   }
   Status st;
-  for (int s = 1; s <= kShowings && st; ++s) {
-    st = writeInt16Record(*seats, seatsRecord(s), 0);
-    for (int c = 1; c <= kCategories && st; ++c) st = writeInt16Record(*hours, attendanceRecord(s, c), 0);
+  for (int s = 1; s <= kShowingCount && st; ++s) {
+    st = seats->writeInt16(seatsRecord(s), 0);
+    for (int c = 1; c <= kCategoryCount && st; ++c) st = hours->writeInt16(attendanceRecord(s, c), 0);
   }
   const Status a = finish(*hours, st);
   const Status b = finish(*seats, st);
@@ -55,43 +60,43 @@ Status clearFeature(int n) {
 }
 
 Status clearRefundTally() {
-  if (!fileExists("data\\refund.dat")) return Status::ok();
-  Result<File> f = openLocked("data\\refund.dat");
+  if (!fileExists(kRefundTallyFile)) return Status::ok();
+  Result<RecordFile> f = openLocked(kRefundTallyFile);
   if (!f) return f.status();
   Status st;
-  for (int n = 1; n <= kFeatures && st; ++n) {
-    for (int c = 1; c <= kCategories && st; ++c) st = writeInt16Record(*f, refundTallyRecord(n, c), 0);
+  for (int n = 1; n <= kFeatureCount && st; ++n) {
+    for (int c = 1; c <= kCategoryCount && st; ++c) st = f->writeInt16(refundTallyRecord(n, c), 0);
   }
   return finish(*f, st);
 }
 
 Status resetShowings() {
-  Result<File> f = openLocked("data\\showtime.dat");
+  Result<RecordFile> f = openLocked(kShowtimeFile);
   if (!f) return f.status();
   Status st;
-  for (int n = 1; n <= kFeatures && st; ++n) st = writeInt16Record(*f, currentShowingRecord(n), 1);
+  for (int n = 1; n <= kFeatureCount && st; ++n) st = f->writeInt16(currentShowingRecord(n), 1);
   return finish(*f, st);
 }
 
-// The terminal's own file: used without a lock, and the terminal is logged out.
+// Records 1 and 10 of the terminal's own file: used without a lock, and the terminal is out.
 Status clearTerminalTotals() {
-  Result<File> f = File::open("data\\station1.dat", OpenMode::Record);
+  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
   if (!f) return f.status();
-  Status st = writeSingleRecord(*f, 1, 0.0f);
-  if (st) st = writeSingleRecord(*f, 10, 0.0f);
-  if (st) st = f->sync();
+  Status st = f->writeSingle(1, 0.0f);
+  if (st) st = f->writeSingle(10, 0.0f);
+  if (st) st = f->flush();
   const Status closed = f->close();
   return st ? closed : st;
 }
 
-// Written beside the old pointer and renamed over it, so a reader sees the old day or the
-// new one, never half a file.
-Status writeJournalPointer(const DayStarted& day) {
+// Written beside the old pointer and renamed over it, so a station reading it sees the old
+// day or the new one, never half a file.
+Status writeDayPointer(const DayStarted& day) {
   const std::string fresh = "data\\LOG.NEW";
   {
     Result<File> f = File::open(fresh, OpenMode::Output);
     if (!f) return f.status();
-    Status st = f->write(day.journal + "\r\n" + day.salesDate + "\r\n");
+    Status st = f->write("\"" + day.journal + "\"\r\n\"" + day.salesDate + "\"\r\n");
     if (st) st = f->sync();
     const Status closed = f->close();
     if (!st || !closed) {
@@ -114,13 +119,6 @@ std::string salesDateText(const DateTime& day) {
   return twoDigits(day.month) + "-" + twoDigits(day.day) + "-" + std::to_string(day.year);
 }
 
-Result<File> takeTerminalLock() {
-  Result<File> f = File::open(kTerminalLockFile, OpenMode::Record);
-  if (!f) return f;
-  if (Status st = f->lockWhole(LockWait::Try); !st) return st;
-  return f;
-}
-
 Result<std::string> nextJournalName(const DateTime& day) {
   const std::string base = std::string(kJournalFolder) + "\\" + std::to_string(day.year) +
                            twoDigits(day.month) + twoDigits(day.day);
@@ -133,7 +131,7 @@ Result<std::string> nextJournalName(const DateTime& day) {
 }
 
 Status clearDayCounters() {
-  for (int n = 1; n <= kFeatures; ++n) {
+  for (int n = 1; n <= kFeatureCount; ++n) {
     if (Status st = clearFeature(n); !st) return st;
   }
   if (Status st = clearRefundTally(); !st) return st;
@@ -154,7 +152,7 @@ Result<DayStarted> startSalesDay(const DateTime& day) {
   }
   if (Status st = clearDayCounters(); !st) return st;
   DayStarted started{*journal, salesDateText(day)};
-  if (Status st = writeJournalPointer(started); !st) return st;
+  if (Status st = writeDayPointer(started); !st) return st;
   return started;
 }
 

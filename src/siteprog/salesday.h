@@ -9,19 +9,13 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
-#include "platform/file.h"
 
 namespace box {
 
-inline constexpr std::string_view kTerminalLockFile = "data\\vendr1.dat";
 inline constexpr std::string_view kJournalFolder = "data\\JOURNAL";
 
 // mm-dd-yyyy.
 std::string salesDateText(const DateTime& day);
-
-// The terminal lock file, locked whole without waiting: PermissionDenied (70) while terminal
-// 1 is logged in.
-Result<File> takeTerminalLock();
 
 // The journal file a day start would create: data\JOURNAL\yyyymmdd.JNL, or .J01 to .J99
 // when the day was already started once (that journal is kept with its lines).
@@ -38,7 +32,7 @@ struct DayStarted {
 };
 
 // Creates the journal folder and the day's journal, clears the counters, then writes
-// data\log.dat. The caller holds the terminal lock.
+// data\log.dat. The caller holds the terminal lock (TerminalLock).
 Result<DayStarted> startSalesDay(const DateTime& day);
 
 // Removes data\log.dat; the journal stays. The caller holds the terminal lock.

@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "datafiles/journal.h"
+#include "datafiles/termlock.h"
 #include "platform/device.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -48,7 +50,7 @@ void runBlanker(Console& console) {
 
 int runDayStart(Console& console) {
   const char* kTitle = "Initialize Sales Day";
-  Result<File> lock = takeTerminalLock();
+  Result<TerminalLock> lock = TerminalLock::acquire();
   if (!lock) {
     if (lock.code() == ErrorCode::PermissionDenied) {
       showMessage(console, kTitle, terminalBusyLines());
@@ -63,9 +65,9 @@ int runDayStart(Console& console) {
   put(s, 4, 6, kYellow, kBlue, "Sales date        " + salesDateText(today));
   const Result<std::string> journal = nextJournalName(today);
   put(s, 5, 6, kYellow, kBlue, "New journal       " + journal.valueOr("(none free)"));
-  if (const auto open = readJournalPointer()) {
-    put(s, 7, 6, kBrightWhite, kBlue, "The sales day " + open->salesDate + " is still open; its journal");
-    put(s, 8, 6, kBrightWhite, kBlue, open->journal + " is kept.");
+  if (JournalPointer open; readJournalPointer(open)) {
+    put(s, 7, 6, kBrightWhite, kBlue, "The sales day " + open.salesDate + " is still open; its journal");
+    put(s, 8, 6, kBrightWhite, kBlue, open.journalName + " is kept.");
   }
   int row = 10;
   for (std::string_view text : {"Seats sold, attendance, the refund tally, terminal 1's total and last",
@@ -77,8 +79,7 @@ int runDayStart(Console& console) {
   put(s, 22, 6, kBrightWhite, kBlue, "Initializing ...");
   console.refresh();
   const Result<DayStarted> started = startSalesDay(today);
-  (void)lock->unlockWhole();
-  (void)lock->close();
+  (void)lock->release();
   if (!started) {
     showMessage(console, kTitle,
                 lines({"The sales day was not started:", describe(started.code()), "",
@@ -91,12 +92,12 @@ int runDayStart(Console& console) {
 
 void closeDayTask(Console& console) {
   const char* kTitle = "Close Sales Day";
-  const Result<JournalPointer> open = readJournalPointer();
-  if (!open) {
+  JournalPointer day;
+  if (const Status st = readJournalPointer(day); st.is(ErrorCode::FileNotFound)) {
     showMessage(console, kTitle, lines({"The sales day is not initialized: there is nothing to close."}));
     return;
   }
-  Result<File> lock = takeTerminalLock();
+  Result<TerminalLock> lock = TerminalLock::acquire();
   if (!lock) {
     showMessage(console, kTitle, lock.code() == ErrorCode::PermissionDenied
                                      ? terminalBusyLines()
@@ -105,18 +106,17 @@ void closeDayTask(Console& console) {
   }
   Screen& s = console.screen();
   drawSiteFrame(s, kTitle, "Y closes the sales day    N or Esc returns");
-  put(s, 4, 6, kYellow, kBlue, "Sales date        " + open->salesDate);
-  put(s, 5, 6, kYellow, kBlue, "Journal           " + open->journal);
+  put(s, 4, 6, kYellow, kBlue, "Sales date        " + day.salesDate);
+  put(s, 5, 6, kYellow, kBlue, "Journal           " + day.journalName);
   put(s, 7, 6, kLightGrey, kBlue, "The journal is kept. The menu then shows the system as not ready until");
   put(s, 8, 6, kLightGrey, kBlue, "the next sales day is initialized (F5).");
   const bool yes = askYesNo(console, 20, "Close the sales day now?");
   Status st;
   if (yes) st = closeSalesDay();
-  (void)lock->unlockWhole();
-  (void)lock->close();
+  (void)lock->release();
   if (!yes) return;
   if (st || st.is(ErrorCode::FileNotFound)) {
-    showMessage(console, kTitle, lines({"The sales day " + open->salesDate + " is closed.", "Journal kept: " + open->journal}));
+    showMessage(console, kTitle, lines({"The sales day " + day.salesDate + " is closed.", "Journal kept: " + day.journalName}));
   } else {
     showMessage(console, kTitle, lines({"data\\log.dat cannot be removed:", describe(st.code())}));
   }
@@ -133,7 +133,7 @@ void journalCheckTask(Console& console) {
   const SiteNames names = readSiteNames();
   const DayCounters counters = readDayCounters();
   std::vector<std::string> out = compareJournal(journal, names, counters);
-  std::vector<std::string> page{"Journal " + journal.pointer.journal + " of " + journal.pointer.salesDate,
+  std::vector<std::string> page{"Journal " + journal.pointer.journalName + " of " + journal.pointer.salesDate,
                                 std::to_string(journal.reading.entries.size()) + " journal entries", ""};
   if (out.empty()) {
     page.push_back("The journal agrees with the seat and attendance counters.");
@@ -178,7 +178,7 @@ std::string reportFileName(std::string_view journal) {
   std::string ext;
   if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
     base = std::string(journal.substr(0, dot));
-    ext = upperAscii(journal.substr(dot + 1));
+    ext = site::upperAscii(journal.substr(dot + 1));
   }
   // The day's second journal (.J01) gets the second report (.R01).
   if (ext.size() == 3 && ext[0] == 'J' && ext[1] >= '0' && ext[1] <= '9') return base + ".R" + ext.substr(1);
@@ -195,7 +195,7 @@ std::string runSalesReport(Console& console) {
   }
   std::vector<std::string> report =
       salesReport(journal, readSiteNames(), readDayCounters(), readTerminalMoney());
-  const std::string file = reportFileName(journal.pointer.journal);
+  const std::string file = reportFileName(journal.pointer.journalName);
   std::string text;
   for (const std::string& line : report) text += line + "\r\n";
   Status st;
@@ -258,7 +258,7 @@ void showEditorNotice(Console& console, const EditorNotice& notice) {
 }
 
 int drawerPortNumber(std::string_view setting) {
-  const std::string v = upperAscii(trimBoth(setting));
+  const std::string v = site::upperAscii(site::trimBoth(setting));
   if (v.empty() || v == "COM1" || v == "1") return 1;
   if (v == "COM2" || v == "2") return 2;
   return 0;
@@ -275,7 +275,7 @@ Status kickDrawer(int port) {
 }
 
 std::string terminalBuild(std::string_view setting) {
-  std::string v = trimBoth(setting);
+  std::string v = site::trimBoth(setting);
   for (char& c : v) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }

@@ -43,9 +43,9 @@ TEST(DayReadyEndToEnd, F5StartsTheDayAndTheBoardTurnsReady) {
 
   std::ifstream log(site / "data" / "LOG.DAT", std::ios::binary);
   const std::string pointer{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(pointer.rfind("data\\JOURNAL\\", 0), 0u) << pointer;
+  EXPECT_EQ(pointer.rfind("\"data\\JOURNAL\\", 0), 0u) << pointer;
   // The sales date the board shows is the one written.
-  const std::string date = pointer.substr(pointer.find("\r\n") + 2, 10);
+  const std::string date = pointer.substr(pointer.find("\r\n") + 3, 10);
   EXPECT_EQ(p.text(21, 35, 10), date) << p.dump();
   std::ifstream seats(site / "data" / "SEAT1.DAT", std::ios::binary);
   seats.seekg(19 * 128);

@@ -1,6 +1,7 @@
 // Reading journal lines back, wrapped ones included.
 #include <gtest/gtest.h>
 
+#include "datafiles/journal.h"
 #include "journal_lines.h"
 #include "siteprog/journal.h"
 
@@ -72,6 +73,25 @@ TEST(JournalReading, TitleAndShowTimeSplitAtTheThreeBlanks) {
     EXPECT_EQ(r.entries[0].title, c.title) << text;
     EXPECT_EQ(r.entries[0].showTime, c.show) << text;
   }
+}
+
+TEST(JournalReading, ReadsWhatTheStationsWrite) {
+  // The lines the terminal and the refund program append, long fields included.
+  const std::string text = formatTicketLine("18:01:02", "STAR WAGON", "7:30", 1234.0f, "ADULT", 6.5f) +
+                           formatTicketLine("18:01:03", "THE EXTRAORDINARILY LONG TITLE", "12:30", 17.0f,
+                                            "SENIOR CITIZEN", 4.5f) +
+                           formatRefundLine("18:05:00", "STAR WAGON", "7:30", 3, "CHILD", 1234.5f);
+  const JournalReading r = parseJournal(text);
+  ASSERT_TRUE(r.unreadable.empty());
+  ASSERT_EQ(r.entries.size(), 3u);
+  EXPECT_EQ(r.entries[0].ticketNumber, 1234);
+  EXPECT_EQ(r.entries[1].title, "THE EXTRAORDINARILY LONG TITLE");
+  EXPECT_EQ(r.entries[1].showTime, "12:30");
+  EXPECT_EQ(r.entries[1].category, "SENIOR CITIZEN");
+  EXPECT_FLOAT_EQ(r.entries[1].amount, 4.5f);
+  EXPECT_EQ(r.entries[2].kind, Kind::Refund);
+  EXPECT_EQ(r.entries[2].quantity, 3);
+  EXPECT_FLOAT_EQ(r.entries[2].amount, 1234.5f);
 }
 
 TEST(JournalReading, GarbageIsReportedByLine) {

@@ -41,7 +41,7 @@ TEST_F(DayStart, WritesThePointerClearsTheCountersKeepsTicketNumbers) {
   con.pushKey('Y');
   EXPECT_EQ(runDayStart(con), 0);
 
-  EXPECT_EQ(get("data/LOG.DAT"), "data\\JOURNAL\\20260314.JNL\r\n03-14-2026\r\n");
+  EXPECT_EQ(get("data/LOG.DAT"), "\"data\\JOURNAL\\20260314.JNL\"\r\n\"03-14-2026\"\r\n");
   EXPECT_TRUE(exists("data/JOURNAL/20260314.JNL"));
   EXPECT_EQ(int16("data/SEAT1.DAT", 20), 0);
   EXPECT_EQ(int16("data/HOUR1.DAT", 21), 0);
@@ -77,7 +77,7 @@ TEST_F(DayStart, ASecondStartOfTheDayKeepsTheFirstJournal) {
   EXPECT_EQ(get("data/JOURNAL/20260314.JNL"), "first journal\r\n");
   EXPECT_TRUE(exists("data/JOURNAL/20260314.J01"));
   // The pointer keeps its own spelling, so no second log file appears beside it.
-  EXPECT_EQ(get("data/log.dat"), "data\\JOURNAL\\20260314.J01\r\n03-14-2026\r\n");
+  EXPECT_EQ(get("data/log.dat"), "\"data\\JOURNAL\\20260314.J01\"\r\n\"03-14-2026\"\r\n");
   EXPECT_FALSE(exists("data/LOG.DAT"));
 }
 
