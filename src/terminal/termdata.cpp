@@ -148,21 +148,7 @@ Status readRatingsInto(TerminalContext& ctx) {
 }
 
 Status loadScheduleInto(TerminalContext& ctx) {
-  TerminalState& st = ctx.state;
-  Schedule schedule;
-  for (std::size_t i = 0; i < kShowings; ++i) {
-    schedule[i].seatCapacity = st.showings[i].seatCapacity;
-    schedule[i].categoryOnSale = st.showings[i].categoryOnSale;
-    schedule[i].auditorium = st.showings[i].auditorium;
-  }
-  Status s = loadSchedule(st.currentFeature, schedule);
-  for (std::size_t i = 0; i < kShowings; ++i) {
-    st.showings[i].showTime = schedule[i].showTime;
-    st.showings[i].seatCapacity = schedule[i].seatCapacity;
-    st.showings[i].categoryOnSale = schedule[i].categoryOnSale;
-    st.showings[i].auditorium = schedule[i].auditorium;
-  }
-  return s;
+  return loadSchedule(ctx.state.currentFeature, ctx.state.showings);
 }
 
 Status saveLastFeatureLocked(TerminalContext&, std::int16_t feature) {

@@ -6,9 +6,8 @@
 // restart, or end. Restart is in place: runTerminal runs again with a new state, every file
 // read again and the terminal lock released and taken again.
 //
-// Functions of the sale commit and the pole display (commitSale, poleGreeting, poleAfterSale,
-// poleIdleDisplay) are declared here and defined by the selling units; until those land,
-// src/terminal/commit_stub.cpp holds no-op stand-ins and is deleted when they do.
+// The sale commit and the pole display (commitSale, poleGreeting, poleAfterSale,
+// poleIdleDisplay) are declared here for the sale loop and defined in commit.cpp and pole.cpp.
 #pragma once
 
 #include <array>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "datafiles/schedule.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "printing/buildtraits.h"
@@ -27,17 +27,12 @@ namespace box {
 class File;
 class TerminalLock;
 
-inline constexpr int kShowings = 7;
-inline constexpr int kCategories = 6;
-inline constexpr int kFeatures = 12;
+inline constexpr int kShowings = kShowingCount;
+inline constexpr int kCategories = kCategoryCount;
+inline constexpr int kFeatures = kFeatureCount;
 
-// One showing of the current feature (schedule file line).
-struct Showing {
-  std::string showTime;                    // as read, trailing blanks included; empty = none
-  std::int16_t seatCapacity = 0;
-  std::array<char, kCategories> categoryOnSale{};  // first character of each flag item
-  std::int16_t auditorium = 0;
-};
+// One showing of the current feature, as its schedule line gives it.
+using Showing = ShowingSlot;
 
 // Keys a handler can be switched on for. Index by functionKeyNumber for F1..F12.
 enum class KeySlot : int {
@@ -92,7 +87,7 @@ struct TerminalState {
   std::string featureRating;
   std::string restrictedFlag;
   std::int16_t currentShowing = 0;
-  std::array<Showing, kShowings> showings{};
+  Schedule showings{};
   std::string showTimeText;
 
   // Seats of the current showing.
