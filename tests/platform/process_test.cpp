@@ -49,9 +49,9 @@ TEST_F(Programs, FoundInPathButNeverInTheCurrentDirectory) {
   EXPECT_EQ(findProgram("./boxprobe"), "");
   EXPECT_EQ(findProgram("data/boxprobe"), "");
 
-  script(bin_ + "/kickdrw", "exit 0");
-  EXPECT_EQ(findProgram("KICKDRW"), bin_ + "/kickdrw");  // DOS names carry no case
-  EXPECT_EQ(findProgram(bin_ + "/kickdrw"), bin_ + "/kickdrw");
+  script(bin_ + "/tstdrw", "exit 0");
+  EXPECT_EQ(findProgram("TSTDRW"), bin_ + "/tstdrw");  // DOS names carry no case
+  EXPECT_EQ(findProgram(bin_ + "/tstdrw"), bin_ + "/tstdrw");
   put(bin_ + "/notexec", "");
   EXPECT_EQ(findProgram("notexec"), "");
 }
@@ -81,12 +81,12 @@ struct DosLine {
 
 TEST_F(Programs, DosCommandLinesRunTheirLinuxForms) {
   put("SYSTEM.LOG", "08:00 start\r\n");
-  script(bin_ + "/KICKDRW", "echo drawer; exit 4");
-  script("KICKDRW", "echo wrong >OUT.TXT; exit 9");  // a plant in the shared directory
+  script(bin_ + "/TSTDRW", "echo drawer; exit 4");
+  script("TSTDRW", "echo wrong >OUT.TXT; exit 9");  // a plant in the shared directory
   const DosLine cases[] = {
-      {"KICKDRW > NUL", 4, nullptr},
-      {"kickdrw >NUL", 4, nullptr},
-      {"KICKDRW > out.txt", 4, "drawer\n"},
+      {"TSTDRW > NUL", 4, nullptr},
+      {"tstdrw >NUL", 4, nullptr},
+      {"TSTDRW > out.txt", 4, "drawer\n"},
       {"TYPE C:\\system.log > OUT.TXT", 0, "08:00 start\r\n"},
       {"TYPE C:\\SYSTEM.LOG|more > OUT.TXT", 0, "08:00 start\r\n"},
       {"NOSUCHPROGRAM > NUL", 127, nullptr},
@@ -101,7 +101,7 @@ TEST_F(Programs, DosCommandLinesRunTheirLinuxForms) {
       EXPECT_EQ(get("OUT.TXT"), c.output);
     }
   }
-  EXPECT_EQ(translateDosCommand("KICKDRW > NUL"), "'" + bin_ + "/KICKDRW' >/dev/null");
+  EXPECT_EQ(translateDosCommand("TSTDRW > NUL"), "'" + bin_ + "/TSTDRW' >/dev/null");
 }
 
 TEST_F(Programs, VersionLineNamesTheSystem) {
@@ -111,10 +111,10 @@ TEST_F(Programs, VersionLineNamesTheSystem) {
 }
 
 TEST_F(Programs, ReplaceRunsTheProgramInPlaceOrReportsWhyNot) {
-  script(bin_ + "/golive1", "echo \"$1|$2\" > OUT.TXT; exit 7");
+  script(bin_ + "/tstlive1", "echo \"$1|$2\" > OUT.TXT; exit 7");
   const pid_t pid = fork();
   if (pid == 0) {
-    (void)replaceWith("GOLIVE1", {"/NOPRINT", "x y"});
+    (void)replaceWith("TSTLIVE1", {"/NOPRINT", "x y"});
     _exit(99);
   }
   int st = 0;
@@ -122,8 +122,8 @@ TEST_F(Programs, ReplaceRunsTheProgramInPlaceOrReportsWhyNot) {
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 7);
   EXPECT_EQ(get("OUT.TXT"), "/NOPRINT|x y\n");
-  script("retka1", "exit 0");
-  EXPECT_EQ(replaceWith("retka1", {}), ErrorCode::FileNotFound);
+  script("tstrefund", "exit 0");
+  EXPECT_EQ(replaceWith("tstrefund", {}), ErrorCode::FileNotFound);
 }
 
 TEST(FreeMemory, IsCappedToTheSixDigitFieldAndHonoursAnAddressLimit) {
