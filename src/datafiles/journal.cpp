@@ -1,5 +1,7 @@
 #include "datafiles/journal.h"
 
+#include <unistd.h>
+
 #include "datafiles/itemtext.h"
 #include "datafiles/mask.h"
 #include "datafiles/recordfile.h"
@@ -89,7 +91,13 @@ Result<Journal> Journal::open(std::string_view journalName) {
 
 Status Journal::append(std::string_view line) {
   if (!file_.isOpen()) return ErrorCode::BadFile;
-  return file_.write(line);
+  Result<std::uint64_t> end = file_.size();
+  if (!end) return end.status();
+  const Status st = file_.write(line);
+  // A disk that filled up part way through the line would leave a piece of it, and the next
+  // line would be glued to that piece: cut the journal back to the last whole line.
+  if (!st) (void)::ftruncate(file_.fd(), static_cast<off_t>(*end));
+  return st;
 }
 
 Status Journal::close() {
