@@ -152,6 +152,44 @@ pid_t Site::startStation(int k, double seconds, unsigned seed) const {
   return pid;
 }
 
+struct SaleStation::Parts {
+  explicit Parts(int station)
+      : console(DateTime{2024, 3, 5, 19, 0, 0, 0}),
+        ctx(console, buildTraits(TerminalBuild::Receipt), {}) {
+    TerminalState& st = ctx.state;
+    st.journalName = "data\\DAY0305.JNL";
+    st.salesDate = "03-05-2024";
+    st.theatreName = "Bijou Cinema";
+    for (int c = 1; c <= kCategories; ++c) {
+      st.categoryName[c - 1] = categoryName(station, c);
+      st.categoryPrice[c - 1] = categoryPrice(c);
+    }
+    st.stubOption = st.screenNumberOption = st.adMessageOption = "N";
+    st.timeSoldOption = st.taxOption = st.restrictedFlag = "N";
+  }
+  MemConsole console;
+  TerminalContext ctx;
+};
+
+SaleStation::SaleStation(int station) : parts_(std::make_unique<Parts>(station)) {}
+SaleStation::~SaleStation() = default;
+MemConsole& SaleStation::console() { return parts_->console; }
+
+bool SaleStation::sell(int f, int s, const std::array<std::int16_t, kCategories>& qty) {
+  TerminalState& st = parts_->ctx.state;
+  st.currentFeature = static_cast<std::int16_t>(f);
+  st.featureTitle = featureTitle(f);
+  st.currentShowing = static_cast<std::int16_t>(s);
+  st.showings[s - 1].showTime = showTimeText(s);
+  st.showings[s - 1].auditorium = static_cast<std::int16_t>(s);
+  st.showTimeText = showTimeText(s);
+  st.ticketCount = qty;
+  st.somethingToSell = true;
+  st.counting = true;
+  st.saleInProgress = true;
+  return commitSale(parts_->ctx) == Continuation::at(Step::AfterSaleRefresh);
+}
+
 int runStation(const fs::path& dir, int station, double seconds, unsigned seed) {
   if (chdir(dir.c_str()) != 0) return 1;
   setenv("LPT1", "/dev/null", 1);
@@ -171,18 +209,8 @@ int runStation(const fs::path& dir, int station, double seconds, unsigned seed) 
     return 1;
   }
 
-  MemConsole console(DateTime{2024, 3, 5, 19, 0, 0, 0});
-  TerminalContext ctx(console, buildTraits(TerminalBuild::Receipt), {});
-  TerminalState& st = ctx.state;
-  st.journalName = "data\\DAY0305.JNL";
-  st.salesDate = "03-05-2024";
-  st.theatreName = "Bijou Cinema";
-  for (int c = 1; c <= kCategories; ++c) {
-    st.categoryName[c - 1] = categoryName(station, c);
-    st.categoryPrice[c - 1] = categoryPrice(c);
-  }
-  st.stubOption = st.screenNumberOption = st.adMessageOption = "N";
-  st.timeSoldOption = st.taxOption = st.restrictedFlag = "N";
+  SaleStation terminal(station);
+  MemConsole& console = terminal.console();
 
   std::mt19937 rng(seed);
   const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -229,18 +257,7 @@ int runStation(const fs::path& dir, int station, double seconds, unsigned seed) 
     for (std::int16_t v : q) line += " " + std::to_string(v);
     if (!note(line + "\n")) return 1;
 
-    st.currentFeature = static_cast<std::int16_t>(f);
-    st.featureTitle = featureTitle(f);
-    st.currentShowing = static_cast<std::int16_t>(s);
-    st.showings[s - 1].showTime = showTimeText(s);
-    st.showings[s - 1].auditorium = static_cast<std::int16_t>(s);
-    st.showTimeText = showTimeText(s);
-    st.ticketCount = q;
-    st.somethingToSell = true;
-    st.counting = true;
-    st.saleInProgress = true;
-    const Continuation c = commitSale(ctx);
-    if (c != Continuation::at(Step::AfterSaleRefresh)) {
+    if (!terminal.sell(f, s, q)) {
       std::fprintf(stderr, "station %d: a sale did not complete\n", station);
       return 1;
     }

@@ -18,11 +18,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace box {
 class Console;
+class MemConsole;
 }
 
 namespace box::stress {
@@ -81,6 +83,23 @@ void commitOneRefund(Console& console, int feature, int showing, const std::stri
                      const std::string& showTime, const std::array<std::string, kCategories>& names,
                      const std::array<float, kCategories>& prices, int k, int q);
 std::array<int, kCategories> soldInShowing(int feature, int showing);
+
+// Station k's terminal at its sale screen, in this process and the current directory: a sale
+// entered and committed as the space bar does.
+class SaleStation {
+ public:
+  explicit SaleStation(int station);
+  ~SaleStation();
+  SaleStation(const SaleStation&) = delete;
+  SaleStation& operator=(const SaleStation&) = delete;
+  // True when the commit went back to the sale screen (step 9), as a finished one does.
+  bool sell(int feature, int showing, const std::array<std::int16_t, kCategories>& qty);
+  MemConsole& console();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 
 // The station's work, in the calling process (it changes the current directory).
 int runStation(const std::filesystem::path& dir, int station, double seconds, unsigned seed);
