@@ -35,6 +35,10 @@ std::string clockDateField(int month, int day, int year);
 // Hour in 12-hour form and its suffix ("am   " / "pm   ").
 void twelveHour(int hour24, int& hour12, std::string& suffix);
 
+// Columns 69-77 of the status line: free bytes with "######", the last three positions
+// covered by "k Free", so the figure reads in thousands, cut off ("312k Free").
+std::string freeMemoryText(std::int64_t freeBytes);
+
 // The date of a clock reading as mm-dd-yyyy, the form of the sales date.
 std::string mmddyyyy(const DateTime& when);
 

@@ -28,6 +28,11 @@ std::string mmddyyyy(const DateTime& when) {
   return buf;
 }
 
+std::string freeMemoryText(std::int64_t freeBytes) {
+  freeBytes = std::clamp<std::int64_t>(freeBytes, 0, kFreeFigureCap);
+  return formatMask("######", static_cast<float>(freeBytes)).substr(0, 3) + "k Free";
+}
+
 void drawStatusLine(TerminalContext& ctx) {
   Screen& s = ctx.screen();
   TerminalState& st = ctx.state;
@@ -45,9 +50,7 @@ void drawStatusLine(TerminalContext& ctx) {
     put(s, 25, 18, kYellow + kBlink, kBrown,
         "Sales Date (" + part(0, 2) + "/" + part(3, 2) + "/" + yy + ") differs from system date!");
   }
-  std::int64_t freeBytes = std::clamp<std::int64_t>(freeMemoryBytes(), 0, kFreeFigureCap);
-  put(s, 25, 69, kBrightWhite, kBrown, formatMask("######", static_cast<float>(freeBytes)));
-  put(s, 25, 72, kBrightWhite, kBrown, "k Free");
+  put(s, 25, 69, kBrightWhite, kBrown, freeMemoryText(freeMemoryBytes()));
   put(s, 25, 1, kBrightWhite, kBrown, "  Terminal #1 ");
   for (int r : {24, 21, 20, 22}) putChars(s, r, 1, kLightGrey, kBlue, ' ', 80);
 }

@@ -98,6 +98,14 @@ TEST(StatusLine, BannerOrSalesDateWarning) {
   for (int row : {20, 21, 22, 24}) EXPECT_EQ(later.cell(row, 1).bg, kBlue);
 }
 
+TEST(StatusLine, FreeMemoryInThousandsCutOff) {
+  EXPECT_EQ(freeMemoryText(312'456), "312k Free");
+  EXPECT_EQ(freeMemoryText(98'765), " 98k Free");
+  EXPECT_EQ(freeMemoryText(999), "   k Free");
+  EXPECT_EQ(freeMemoryText(8'000'000'000), "999k Free");  // the field holds no more
+  EXPECT_EQ(freeMemoryText(-1), "   k Free");
+}
+
 TEST(ErrorScreens, TerminalPolicyReactions) {
   TerminalSite site;
   MemConsole con(DateTime{2026, 12, 24, 9, 0, 0});

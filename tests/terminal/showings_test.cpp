@@ -178,6 +178,12 @@ TEST_F(FeatureSelection, FeatureKeyStoresTheChoiceAndRestarts) {
   EXPECT_EQ(site.readInt16("lastmove.dat", 1), 12);
 }
 
+TEST_F(FeatureSelection, RightArrowStillFlipsTheReturnFlagInPa2002) {
+  con.pushKeys({kKeyF9, kKeyRight});
+  EXPECT_EQ(runOnce(con, TerminalBuild::Pa2002), RunOutcome::Waiting);
+  EXPECT_EQ(site.readInt16("station1.dat", 32), 1);
+}
+
 TEST_F(FeatureSelection, EscRestartsWithTheFeatureUnchanged) {
   con.pushKeys({kKeyF9, kKeyEsc});
   EXPECT_EQ(runOnce(con), RunOutcome::Restart);
