@@ -88,7 +88,9 @@ TEST(KorveltProgram, MissingProgramIsReportedAndTheMenuComesBack) {
   site.write("data/log.dat", "\"data\\journal.jnl\"\r\n\"12-24-2026\"\r\n");
   // Programs of the current directory are never run.
   site.write("filmcfg", "#!/bin/sh\necho WRONG PROGRAM; sleep 5\n", true);
-  test::PtyProcess p(kKorvelt, menuOptions(site, "/usr/bin:/bin"));
+  // A copy of the menu alone in its folder, so no filmcfg stands beside it.
+  fs::copy_file(kKorvelt, site.dir() / "bin" / "korvelt");
+  test::PtyProcess p((site.dir() / "bin" / "korvelt").string(), menuOptions(site, "/usr/bin:/bin"));
   ASSERT_TRUE(p.waitForText(6, 36, "MAIN MENU", 5000)) << p.dump();
   ASSERT_TRUE(p.waitForText(21, 5, "    AVAILABLE    ", 5000)) << p.dump();
 
