@@ -1,0 +1,321 @@
+#include "terminal/commit.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/file.h"
+#include "sale_site.h"
+
+namespace box {
+namespace {
+
+using test::getInt;
+using test::getSingle;
+using test::putInt;
+using test::putSingle;
+using test::slurp;
+using test::spit;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) break;
+    out.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+// Columns of a ticket line, counted from 1.
+std::string cols(const std::string& line, int from, int to) {
+  return line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+}
+
+class Commit : public test::SaleSite {};
+
+TEST_F(Commit, TwoAdultsAndAChildPrintJournalAndBookOnce) {
+  const std::string seatsBefore = slurp("data/SEAT1.DAT");
+  const std::string hoursBefore = slurp("data/HOUR1.DAT");
+
+  EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+
+  EXPECT_EQ(slurp(printerOut_), plainTicket("ADULT", " $ 6.50", 100) +
+                                    plainTicket("ADULT", " $ 6.50", 101) +
+                                    plainTicket("CHILD", " $ 4.00", 102));
+
+  const auto j = lines(journal());
+  ASSERT_EQ(j.size(), 3u) << journal();
+  const char* numbers[] = {"******100", "******101", "******102"};
+  const char* names[] = {"ADULT", "ADULT", "CHILD"};
+  const char* prices[] = {"$ 6.50", "$ 6.50", "$ 4.00"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(j[i].size(), 79u) << j[i];
+    EXPECT_EQ(cols(j[i], 1, 11), "19:05:00   ");
+    EXPECT_EQ(cols(j[i], 12, 29), "STAR HOLLOW   7:30");
+    EXPECT_EQ(cols(j[i], 43, 51), numbers[i]);
+    EXPECT_EQ(cols(j[i], 58, 62), names[i]);
+    EXPECT_EQ(cols(j[i], 69, 74), prices[i]);
+    EXPECT_EQ(cols(j[i], 75, 79), "    1");
+  }
+
+  // Ticket numbers: categories 1 and 3 moved on, everything else written back unchanged.
+  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 30), 103.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 20), 200.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 40), 400.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 35), 500.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 45), 600.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 50), 9000.0f);
+
+  // Only the seven records of showing 3 changed.
+  std::string seats = slurp("data/SEAT1.DAT");
+  std::string hours = slurp("data/HOUR1.DAT");
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30 + 3);
+  EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4 + 2);
+  EXPECT_EQ(getInt("data/HOUR1.DAT", 33), 6 + 1);
+  EXPECT_EQ(getInt("data/HOUR1.DAT", 32), 5);
+  putInt("data/SEAT1.DAT", 30, 30);
+  putInt("data/HOUR1.DAT", 31, 4);
+  putInt("data/HOUR1.DAT", 33, 6);
+  EXPECT_EQ(slurp("data/SEAT1.DAT"), seatsBefore);
+  EXPECT_EQ(slurp("data/HOUR1.DAT"), hoursBefore);
+
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 117.0f);
+  EXPECT_EQ(getSingle("data/station1.dat", 10), 17.0f);
+  EXPECT_EQ(getSingle("data/station1.dat", 30), 0.0f);  // no multi-feature sale open
+  EXPECT_EQ(ctx_->state.lastSale, 17.0f);
+  EXPECT_EQ(ctx_->state.ticketCount, (std::array<std::int16_t, 6>{}));
+  EXPECT_TRUE(ctx_->state.committedInThisRun);
+  EXPECT_FALSE(ctx_->state.saleInProgress);
+  EXPECT_EQ(ctx_->openFiles.size(), 0u);
+}
+
+TEST_F(Commit, NothingCountedWritesNothing) {
+  enter(0, 0, 0);
+  const std::string ticknum = slurp("data/ticknum.dat");
+  EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+  EXPECT_FALSE(std::filesystem::exists(printerOut_));
+  EXPECT_FALSE(std::filesystem::exists("data/DAY0305.JNL"));
+  EXPECT_EQ(slurp("data/ticknum.dat"), ticknum);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f);
+  EXPECT_FALSE(ctx_->state.committedInThisRun);
+}
+
+TEST_F(Commit, AnOpenMultiFeatureSaleAddsToItsSubtotal) {
+  putInt("data/station1.dat", 29, 1);
+  ASSERT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+  EXPECT_EQ(getSingle("data/station1.dat", 30), 22.0f);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 117.0f);
+  EXPECT_EQ(getSingle("data/station1.dat", 10), 17.0f);
+  EXPECT_TRUE(ctx_->state.multiSaleOpen);
+  EXPECT_EQ(ctx_->state.multiSubtotal, 22.0f);
+}
+
+// The sum is kept ticket by ticket in single precision, as the journal's prices add up.
+TEST_F(Commit, SaleAmountIsSummedTicketByTicketInSinglePrecision) {
+  ctx_->state.categoryPrice[0] = 0.1f;
+  enter(3, 0, 0);
+  ASSERT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+  EXPECT_EQ(ctx_->state.lastSale, (0.0f + 0.1f) + 0.1f + 0.1f);
+}
+
+// ---- printer faults ----
+
+// Tickets long enough (advertising lines) that a pipe of 8 KiB takes the first ticket whole
+// and the second only in part.
+class PrinterStopsInTicketTwo : public Commit {
+ protected:
+  void SetUp() override {
+    Commit::SetUp();
+    spit("data/admsg1.TXT", std::string(1500, 'a') + "\r\n" + std::string(1500, 'b') + "\r\n" +
+                                std::string(1500, 'c') + "\r\n");
+    ctx_->state.adMessageOption = "Y";
+    enter(3, 0, 0);
+    fifo_ = dir_ / "lpt1.fifo";
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    reader_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader_, 0);
+    ASSERT_EQ(fcntl(reader_, F_SETPIPE_SZ, 8192), 8192);
+    setenv("LPT1", fifo_.c_str(), 1);
+    // The printer stops once the first ticket (under 5000 bytes) is in and the pipe has
+    // stopped taking bytes: the commit then waits in the middle of ticket 2.
+    unplug_ = std::thread([this] {
+      int queued = 0, before = -1, still = 0;
+      while (ioctl(reader_, FIONREAD, &queued) == 0 && (queued <= 5000 || still < 100)) {
+        still = queued == before ? still + 1 : 0;
+        before = queued;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ::close(reader_);
+    });
+  }
+  void TearDown() override {
+    if (unplug_.joinable()) unplug_.join();
+    Commit::TearDown();
+  }
+  std::filesystem::path fifo_;
+  int reader_ = -1;
+  std::thread unplug_;
+};
+
+TEST_F(PrinterStopsInTicketTwo, NoKeepsTheFirstTicketAndBooksNothing) {
+  const std::string seats = slurp("data/SEAT1.DAT");
+  const std::string hours = slurp("data/HOUR1.DAT");
+  const std::string station = slurp("data/station1.dat");
+  console_.answer = [](test::AnswerConsole& c) {
+    EXPECT_EQ(c.text(14, 53, 25), "   PRINTER IS OFFLINE!   ");
+    // While the cashier decides, the feature's ticket numbers stay locked.
+    EXPECT_TRUE(*lockConflict("data\\ticknum.dat"));
+    return 'N';
+  };
+  EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
+  unplug_.join();
+
+  const auto j = lines(journal());
+  ASSERT_EQ(j.size(), 1u);
+  EXPECT_EQ(cols(j[0], 43, 51), "******100");
+  EXPECT_EQ(slurp("data/SEAT1.DAT"), seats);
+  EXPECT_EQ(slurp("data/HOUR1.DAT"), hours);
+  EXPECT_EQ(slurp("data/station1.dat"), station);
+  // Ticket 100 is out and ticket 101 is half out: the next sale starts at 102.
+  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 30), 102.0f);
+  EXPECT_FALSE(*lockConflict("data\\ticknum.dat"));
+  EXPECT_FALSE(*lockConflict("data\\DAY0305.JNL"));
+}
+
+TEST_F(Commit, OutOfPaperAtTheFirstTicketAnsweredNoIssuesNoNumber) {
+  setenv("LPT1", "/dev/full", 1);
+  console_.answer = [](test::AnswerConsole& c) {
+    EXPECT_EQ(c.text(14, 53, 25), "   LOAD PRINTER PAPER!   ");
+    return 'n';
+  };
+  EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
+  EXPECT_TRUE(lines(journal()).empty());
+  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 100.0f);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f);
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30);
+}
+
+TEST_F(Commit, YesAfterPaperIsLoadedCompletesTheSaleOnce) {
+  setenv("LPT1", "/dev/full", 1);
+  console_.answer = [this](test::AnswerConsole&) {
+    setenv("LPT1", printerOut_.c_str(), 1);
+    return 'Y';
+  };
+  EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+  EXPECT_EQ(console_.keysAsked, 1);
+  EXPECT_EQ(slurp(printerOut_), plainTicket("ADULT", " $ 6.50", 100) +
+                                    plainTicket("ADULT", " $ 6.50", 101) +
+                                    plainTicket("CHILD", " $ 4.00", 102));
+  EXPECT_EQ(lines(journal()).size(), 3u);
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 33);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 117.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
+}
+
+TEST_F(Commit, NoPrintModePassesOverAnEmptyPrinter) {
+  setenv("LPT1", "/dev/full", 1);
+  ctx_->state.noPrint = true;
+  EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+  EXPECT_EQ(console_.keysAsked, 0);
+  EXPECT_EQ(lines(journal()).size(), 3u);
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 33);
+}
+
+// ---- other stations ----
+
+// Runs `work` in a child process; returns its pid. The child reports on `ready` when set.
+template <class F>
+pid_t inChild(F work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int rc = 1;
+    try {
+      rc = work();
+    } catch (...) {
+    }
+    _exit(rc);
+  }
+  return pid;
+}
+
+int exitCode(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(Commit, AJournalLockedElsewhereIsWaitedForAndEachTicketPrintsOnce) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t other = inChild([&] {
+    Result<File> j = File::open("data\\DAY0305.JNL", OpenMode::Append);
+    if (!j || !j->lockWhole(LockWait::Wait)) return 1;
+    (void)j->write("OTHER STATION\r\n");
+    (void)::write(ready[1], "x", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    (void)j->write("OTHER STATION DONE\r\n");
+    return j->close().isOk() ? 0 : 1;
+  });
+  char x;
+  ASSERT_EQ(::read(ready[0], &x, 1), 1);
+  EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+  EXPECT_EQ(exitCode(other), 0);
+  const auto j = lines(journal());
+  ASSERT_EQ(j.size(), 5u);
+  EXPECT_EQ(j[0], "OTHER STATION");
+  EXPECT_EQ(j[1], "OTHER STATION DONE");
+  EXPECT_EQ(cols(j[4], 43, 51), "******102");
+  EXPECT_EQ(slurp(printerOut_), plainTicket("ADULT", " $ 6.50", 100) +
+                                    plainTicket("ADULT", " $ 6.50", 101) +
+                                    plainTicket("CHILD", " $ 4.00", 102));
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST_F(Commit, TwoStationsSellingTheSameShowingLoseAndDoubleNothing) {
+  constexpr int kSales = 20;
+  const auto sellMany = [&](const std::string& printer) {
+    setenv("LPT1", printer.c_str(), 1);
+    for (int i = 0; i < kSales; ++i) {
+      enter(2, 0, 1);
+      if (commitSale(*ctx_) != Continuation::at(Step::AfterSaleRefresh)) return 1;
+    }
+    return 0;
+  };
+  const pid_t other = inChild([&] { return sellMany((dir_ / "lpt1.other").string()); });
+  EXPECT_EQ(sellMany(printerOut_.string()), 0);
+  EXPECT_EQ(exitCode(other), 0);
+
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30 + 2 * kSales * 3);
+  EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4 + 2 * kSales * 2);
+  EXPECT_EQ(getInt("data/HOUR1.DAT", 33), 6 + 2 * kSales);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 100.0f + 2 * kSales * 2);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 30), 102.0f + 2 * kSales);
+
+  // Every number once, and each sale's three lines together.
+  const auto j = lines(journal());
+  ASSERT_EQ(j.size(), static_cast<std::size_t>(2 * kSales * 3));
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    const std::string category = cols(j[i], 58, 62);
+    EXPECT_EQ(category, i % 3 == 2 ? "CHILD" : "ADULT") << i;
+    EXPECT_TRUE(seen.insert(category + cols(j[i], 43, 51)).second) << j[i];
+  }
+}
+
+}  // namespace
+}  // namespace box

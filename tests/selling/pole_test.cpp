@@ -1,0 +1,135 @@
+#include "terminal/pole.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "sale_site.h"
+#include "terminal/commit.h"
+
+namespace box {
+namespace {
+
+using test::getInt;
+using test::putInt;
+using test::spit;
+
+// The pole's serial port COM1 is a pseudo-terminal; its master side is the display.
+class Pole : public test::SaleSite {
+ protected:
+  void SetUp() override {
+    SaleSite::SetUp();
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    setenv("COM1", ptsname(master_), 1);
+    TerminalState& st = ctx_->state;
+    st.poleEnabled = "Y";
+    st.polePort = 1;
+    st.poleFirstLine = "THANK YOU";
+    st.poleShowTitle = "N";
+    st.poleMessage = "NOW SHOWING";
+    st.poleSecondFromFile = "N";
+    st.poleGreetingFlag = "Y";
+  }
+  void TearDown() override {
+    if (master_ >= 0) ::close(master_);
+    SaleSite::TearDown();
+  }
+  // What reached the display since the last look.
+  std::string shown() {
+    std::string out;
+    char buf[512];
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, 50) > 0) {
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  int master_ = -1;
+};
+
+const std::string kGreeting = "\x11\r\nBijou Cinema        \r\nWelcome to          \r\n\x0a\r\n\x14\r\n";
+
+TEST_F(Pole, GreetingNeedsExactlyYAndNoN) {
+  struct Case {
+    const char* enabled;
+    const char* greetingFlag;
+    bool greets;
+  } cases[] = {{"Y", "Y", true}, {"y", "Y", false}, {"Y", "N", false}, {"Y", "n", true},
+               {"N", "Y", false}};
+  for (const Case& c : cases) {
+    ctx_->state.poleEnabled = c.enabled;
+    ctx_->state.poleGreetingFlag = c.greetingFlag;
+    poleGreeting(*ctx_);
+    EXPECT_EQ(shown(), c.greets ? kGreeting : "") << c.enabled << " " << c.greetingFlag;
+  }
+}
+
+TEST_F(Pole, OnlyTheFirstSaleOfAMultiFeatureSaleIsGreeted) {
+  putInt("data/station1.dat", 29, 1);
+  poleGreeting(*ctx_);
+  EXPECT_EQ(shown(), kGreeting);
+  EXPECT_EQ(getInt("data/station1.dat", 28), 1);
+  poleGreeting(*ctx_);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(getInt("data/station1.dat", 28), 2);
+}
+
+TEST_F(Pole, AMissingDisplayStopsTheGreetingSilently) {
+  setenv("COM1", "/dev/box-no-pole", 1);
+  poleGreeting(*ctx_);  // no question, no screen, no exception
+  EXPECT_EQ(console_.keysAsked, 0);
+}
+
+TEST_F(Pole, AfterTheSaleTheTotalIsShownInAnyCase) {
+  struct Case {
+    const char* enabled;
+    std::int16_t port;
+    const char* showTitle;
+    std::int16_t multiOpen;
+    std::string expected;
+  } cases[] = {
+      {"y", 1, "N", 0, "\x1f\r\nTHANK YOU\r\nTOTAL >  $    17.00\r\n\x14\r\n"},
+      {"Y", 1, "Y", 0, "\x1f\r\nSTAR HOLLOW\r\nTOTAL >  $    17.00\r\n\x14\r\n"},
+      {"Y", 0, "N", 0, ""},  // no port
+      {"Y", 1, "N", 1, ""},  // a multi-feature sale shows its total at the end
+      {"N", 1, "N", 0, ""},
+  };
+  for (const Case& c : cases) {
+    ctx_->state.poleEnabled = c.enabled;
+    ctx_->state.polePort = c.port;
+    ctx_->state.poleShowTitle = c.showTitle;
+    putInt("data/station1.dat", 29, c.multiOpen);
+    enter(2, 0, 1);
+    ASSERT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+    EXPECT_EQ(shown(), c.expected) << c.enabled << " port " << c.port;
+  }
+}
+
+TEST_F(Pole, IdleDisplayWithTheTheatreNameOrTheSecondLineFile) {
+  ASSERT_TRUE(showPoleIdle(*ctx_));
+  EXPECT_EQ(shown(), "Bijou Cinema        \r\nNOW SHOWING\r\n\x14\r\n");
+
+  ctx_->state.poleSecondFromFile = "Y";
+  spit("data/psec1.dat", std::string(50, 'x') + "\r\n");
+  ASSERT_TRUE(showPoleIdle(*ctx_));
+  EXPECT_EQ(shown(), "NOW SHOWING\r\n\x05" + std::string(45, 'x') + "\r\n");
+
+  ctx_->state.poleEnabled = "y";
+  ASSERT_TRUE(showPoleIdle(*ctx_));
+  EXPECT_EQ(shown(), "");
+}
+
+TEST_F(Pole, AnIdleDisplayThatCannotBeSentIsReported) {
+  setenv("COM1", "/dev/box-no-pole", 1);
+  EXPECT_EQ(showPoleIdle(*ctx_), ErrorCode::DeviceUnavailable);
+}
+
+}  // namespace
+}  // namespace box
