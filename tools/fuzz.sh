@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-out=${BOX_FUZZ_DIR:-build-fuzz}
+out=$(realpath -m "${BOX_FUZZ_DIR:-build-fuzz}")  # absolute: the file targets change directory
 cxx=${CXX_FUZZ:-clang++}
 jobs=$(nproc)
 
@@ -51,7 +51,7 @@ for t in "${targets[@]}"; do
   if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       "$bin" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=1024 -timeout=10 \
       -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" \
-      "$corpus" "tests/fuzz/corpus/$t" 2>"$out/$t.log"; then
+      "$corpus" "$PWD/tests/fuzz/corpus/$t" 2>"$out/$t.log"; then
     failed+=("$t")
     tail -40 "$out/$t.log" >&2
   else
