@@ -104,6 +104,28 @@ TEST_F(TerminalRun, CancelClearsTheSaleAndEnablesFeatureKeysAgain) {
   EXPECT_EQ(std::filesystem::last_write_time(site.find("lastmove.dat")), before);
 }
 
+TEST_F(TerminalRun, CompletedSaleShowsTheLastSaleAndMayReturnToFeatures) {
+  site.text("TIMES1.DAT", {"\"1:00\",200,Y,Y,Y,N,N,N,3"});
+  setenv("LPT1", (site.root() / "lpt1.out").c_str(), 1);
+  con.pushKeys({kKeyF1, kKeyF1, kKeyF3, kKeySpace});
+  EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
+  EXPECT_EQ(con.text(19, 67, 10), "$    17.00");
+  EXPECT_EQ(con.text(11, 31, 4), "   0");
+  EXPECT_EQ(con.text(3, 17, 4), "   3");
+  EXPECT_EQ(site.readInt16("SEAT1.DAT", 10), 3);
+
+  // With the return flag set, the first completed sale of a run opens feature selection.
+  site.int16("station1.dat", 32, 1);
+  MemConsole back(kToday);
+  back.pushKeys({kKeyF1, kKeySpace});
+  EXPECT_EQ(runOnce(back), RunOutcome::Waiting);
+  unsetenv("LPT1");
+  EXPECT_EQ(back.text(5, 20, 14), "SELECT FEATURE");
+  EXPECT_EQ(back.text(21, 31, 11), "LAST SALE: ");
+  EXPECT_EQ(back.text(21, 42, 8), "$   6.50");
+  EXPECT_EQ(site.readInt16("SEAT1.DAT", 10), 4);
+}
+
 TEST_F(TerminalRun, OtherKeysDoNothing) {
   con.pushKeys({'a', kKeyEnter, kKeyEsc, kKeyF4, kKeyF11, kKeyRight, '7'});
   EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
