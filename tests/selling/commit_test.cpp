@@ -131,6 +131,54 @@ TEST_F(Commit, SaleAmountIsSummedTicketByTicketInSinglePrecision) {
   EXPECT_EQ(ctx_->state.lastSale, (0.0f + 0.1f) + 0.1f + 0.1f);
 }
 
+// A booking the seat counter cannot hold stops the sale after its tickets printed: nothing
+// is booked, but the printed numbers are used up.
+TEST_F(Commit, AnOverflowingSeatCountRestartsWithoutReissuingPrintedNumbers) {
+  putInt("data/SEAT1.DAT", 30, 32766);
+  console_.answer = [](test::AnswerConsole& c) {
+    EXPECT_EQ(c.text(10, 15, 18), "Runtime Error # 6 ");
+    return ' ';
+  };
+  EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
+  EXPECT_EQ(lines(journal()).size(), 3u);
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 32766);
+  EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 30), 103.0f);
+}
+
+TEST_F(Commit, WhatEachBuildSendsAroundTheTickets) {
+  struct Case {
+    TerminalBuild build;
+    const char* printer;
+    std::string before;  // the drawer pulse
+    std::string after;   // the end of the sale's printer stream
+    const char* taxShown;  // line 42 on the options block after the commit
+  } cases[] = {
+      {TerminalBuild::Receipt, "EPSON TM-T85", std::string("\x1b\x70\x00\x19\x7d", 5),
+       "\x1b\x6d\x1b\x40", "y "},
+      {TerminalBuild::Receipt, "CITIZEN 231 THERMAL", std::string("\x1b\x70\x00\x19\x7d", 5),
+       "\x1b\x6d\x1b\x40", "y "},
+      {TerminalBuild::Boca, "EPSON TM-T85", "1CH\r\n", "<p>", "Y"},
+      {TerminalBuild::Pa2002, "EPSON TM-T85", "1CH\r\n", "<p>", "Y"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(printerOut_);
+    spit("data/printer1.dat", std::string(c.printer) + "\r\n1\r\nY\r\n");
+    TerminalContext ctx(console_, buildTraits(c.build), {});
+    ctx.state = ctx_->state;
+    ctx.state.taxOption = "y ";
+    ctx.state.ticketCount = {1, 0, 0, 0, 0, 0};
+    ASSERT_EQ(commitSale(ctx), Continuation::at(Step::AfterSaleRefresh));
+    const std::string out = slurp(printerOut_);
+    EXPECT_EQ(out.substr(0, c.before.size()), c.before) << c.printer;
+    ASSERT_GE(out.size(), c.after.size());
+    EXPECT_EQ(out.substr(out.size() - c.after.size()), c.after) << c.printer;
+    EXPECT_EQ(ctx.state.taxOption, c.taxShown) << c.printer;
+  }
+}
+
 // ---- printer faults ----
 
 // Tickets long enough (advertising lines) that a pipe of 8 KiB takes the first ticket whole
