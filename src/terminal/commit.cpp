@@ -74,7 +74,7 @@ TicketDate ticketDate(const std::string& salesDate) {
 void readAdvertLines(int feature, std::array<std::string, 3>& lines) {
   Result<File> f = File::open("data\\admsg" + std::to_string(feature) + ".TXT", OpenMode::Input);
   if (!f) return;
-  // Three lines are all that is printed; the first few kilobytes always hold them.
+  // Only three lines are printed and a line is cut at 32 KiB, so a huge file is not read on.
   std::string bytes;
   std::uint8_t buf[4096];
   for (;;) {
