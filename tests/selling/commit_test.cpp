@@ -274,6 +274,22 @@ TEST_F(Commit, YesAfterPaperIsLoadedCompletesTheSaleOnce) {
   EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
 }
 
+// The drawer pulse failed: the tickets get the default feed of five lines instead of one.
+TEST_F(Commit, ADrawerThatCannotBeOpenedLeavesTheDefaultFeed) {
+  spit("data/printer1.dat", "GENERIC\r\n1\r\nY\r\n");
+  setenv("LPT1", "/dev/full", 1);
+  console_.answer = [this](test::AnswerConsole&) {
+    setenv("LPT1", printerOut_.c_str(), 1);
+    return 'Y';
+  };
+  EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+  EXPECT_EQ(console_.keysAsked, 1);  // the drawer asks nothing; the first ticket does
+  const std::string fourMore = "\r\n\r\n\r\n\r\n";
+  EXPECT_EQ(slurp(printerOut_), plainTicket("ADULT", " $ 6.50", 100) + fourMore +
+                                    plainTicket("ADULT", " $ 6.50", 101) + fourMore +
+                                    plainTicket("CHILD", " $ 4.00", 102) + fourMore);
+}
+
 TEST_F(Commit, NoPrintModePassesOverAnEmptyPrinter) {
   setenv("LPT1", "/dev/full", 1);
   ctx_->state.noPrint = true;
