@@ -23,23 +23,18 @@ class Drawer : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     setenv("LPT1", (dir_ / "lpt1.out").c_str(), 1);
-    // A stand-in drawer utility that notes each run and chatters on its output.
-    std::filesystem::create_directories(dir_ / "bin");
-    spit(dir_ / "bin" / "KICKDRW", "#!/bin/sh\necho drawer open\necho kicked >> \"$KICK_LOG\"\n");
-    chmod((dir_ / "bin" / "KICKDRW").c_str(), 0755);
-    oldPath_ = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
-    setenv("KICK_LOG", (dir_ / "kick.log").c_str(), 1);
+    // The real drawer utility stands beside the test program; its pulse lands in a capture
+    // file in place of the serial port.
+    setenv("COM1", (dir_ / "com1.out").c_str(), 1);
+    unsetenv("KICKDRW_PORT");
   }
   void TearDown() override {
-    setenv("PATH", oldPath_.c_str(), 1);
     unsetenv("LPT1");
-    unsetenv("KICK_LOG");
+    unsetenv("COM1");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
   std::filesystem::path dir_;
-  std::string oldPath_;
 };
 
 TEST_F(Drawer, PulseAndUtilityByBuildPrinterAndMode) {
@@ -66,14 +61,14 @@ TEST_F(Drawer, PulseAndUtilityByBuildPrinterAndMode) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir_ / "lpt1.out");
-    std::filesystem::remove(dir_ / "kick.log");
+    std::filesystem::remove(dir_ / "com1.out");
     test::AnswerConsole con;
     CommitPrinter printer(con, false);
     EXPECT_TRUE(openCashDrawer(printer, con, buildTraits(c.build), c.printer, c.mode));
     printer.close();
     const std::string label = std::string(c.printer) + " / '" + c.mode + "'";
     EXPECT_EQ(slurp(dir_ / "lpt1.out"), c.pulse) << label;
-    EXPECT_EQ(slurp(dir_ / "kick.log"), c.utility ? "kicked\n" : "") << label;
+    EXPECT_EQ(slurp(dir_ / "com1.out"), c.utility ? escp : "") << label;
     EXPECT_EQ(con.suspends, c.utility ? 1 : 0) << label;
     EXPECT_EQ(con.resumes, con.suspends) << label;
   }
