@@ -7,4 +7,9 @@ inline constexpr int kFeatureCount = 12;
 inline constexpr int kShowingCount = 7;
 inline constexpr int kCategoryCount = 6;
 
+// The short names the programs' run state uses.
+inline constexpr int kFeatures = kFeatureCount;
+inline constexpr int kShowings = kShowingCount;
+inline constexpr int kCategories = kCategoryCount;
+
 }  // namespace box

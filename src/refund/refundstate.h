@@ -4,10 +4,11 @@
 #include <array>
 #include <string>
 
+#include "datafiles/numbering.h"
+
 namespace box {
 
-inline constexpr int kShows = 7;
-inline constexpr int kCategories = 6;
+inline constexpr int kShows = kShowingCount;
 
 // Which field the cashier is typing in.
 enum class RefundField {

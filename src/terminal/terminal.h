@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "datafiles/numbering.h"
 #include "datafiles/schedule.h"
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -26,10 +27,6 @@ namespace box {
 
 class File;
 class TerminalLock;
-
-inline constexpr int kShowings = kShowingCount;
-inline constexpr int kCategories = kCategoryCount;
-inline constexpr int kFeatures = kFeatureCount;
 
 // One showing of the current feature, as its schedule line gives it.
 using Showing = ShowingSlot;
