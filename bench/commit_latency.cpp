@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
                   percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 1.0), commits);
       static const char* const kNames[kSysCount] = {
           "open", "close", "read", "pread", "write", "pwrite", "fstat", "stat", "fcntl",
-          "fdatasync", "unlink", "opendir", "readdir", "poll", "ioctl", "tcgetattr", "tcsetattr"};
+          "fdatasync", "unlink", "opendir", "readdir", "poll", "ioctl", "tcgetattr", "tcsetattr",
+          "ftruncate"};
       std::printf("  system calls per commit: %ld:", calls);
       for (std::size_t k = 0; k < kSysCount; ++k)
         if (const long n = counter.calls(static_cast<Sys>(k)); n > 0) std::printf(" %s %ld", kNames[k], n);

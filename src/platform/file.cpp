@@ -95,6 +95,16 @@ std::vector<Span64> subtract(Span64 range, const std::vector<Span64>& held) {
   return out;
 }
 
+// Records r1..r2 as a byte range: bytes (r1-1)*128 .. r2*128-1.
+struct RecordRange {
+  std::uint64_t start;
+  std::uint64_t len;
+};
+RecordRange recordRange(int r1, int r2) {
+  return {static_cast<std::uint64_t>(r1 - 1) * kRecordBytes,
+          static_cast<std::uint64_t>(r2 - r1 + 1) * kRecordBytes};
+}
+
 struct flock makeLock(short type, std::uint64_t start, std::uint64_t len) {
   struct flock fl {};
   fl.l_type = type;
@@ -176,6 +186,16 @@ Result<File> File::open(std::string_view dosName, OpenMode mode) {
   return f;
 }
 
+Result<File> File::openLocked(std::string_view dosName, OpenMode mode, LockWait wait) {
+  Result<File> f = open(dosName, mode);
+  if (!f) return f;
+  if (Status st = f->lockWhole(wait); !st) {
+    (void)f->close();
+    return st;
+  }
+  return f;
+}
+
 Status File::lockRange(std::uint64_t start, std::uint64_t len, LockWait wait) {
   if (fd_ < 0) return ErrorCode::BadFile;
   // A descriptor opened read-only (a file this station may not write) can hold only a read
@@ -211,31 +231,32 @@ Status File::unlockEntry(std::size_t index) {
 
 Status File::lockWhole(LockWait wait) { return lockRange(0, 0, wait); }
 
+// The whole file covers every range this File locked; nothing to do when it holds none.
+Status File::unlockAll() {
+  if (locks_.empty()) return Status::ok();
+  locks_.clear();
+  struct flock fl = makeLock(F_UNLCK, 0, 0);
+  if (sys::fcntlLock(fd_, F_OFD_SETLK, &fl) < 0) return codeFromErrno(errno, IoContext::Lock);
+  return Status::ok();
+}
+
 Status File::unlockWhole() {
   if (fd_ < 0) return ErrorCode::BadFile;
-  Status result;
-  if (!locks_.empty()) {
-    locks_.clear();
-    struct flock fl = makeLock(F_UNLCK, 0, 0);
-    if (sys::fcntlLock(fd_, F_OFD_SETLK, &fl) < 0) result = codeFromErrno(errno, IoContext::Lock);
-  }
-  return result;
+  return unlockAll();
 }
 
 Status File::lockRecords(int r1, int r2, LockWait wait) {
   if (r1 < 1 || r2 < r1) return ErrorCode::InvalidArgument;
-  const std::uint64_t start = static_cast<std::uint64_t>(r1 - 1) * kRecordBytes;
-  const std::uint64_t len = static_cast<std::uint64_t>(r2 - r1 + 1) * kRecordBytes;
-  return lockRange(start, len, wait);
+  const RecordRange range = recordRange(r1, r2);
+  return lockRange(range.start, range.len, wait);
 }
 
 Status File::unlockRecords(int r1, int r2) {
   if (fd_ < 0) return ErrorCode::BadFile;
   if (r1 < 1 || r2 < r1) return ErrorCode::InvalidArgument;
-  const std::uint64_t start = static_cast<std::uint64_t>(r1 - 1) * kRecordBytes;
-  const std::uint64_t len = static_cast<std::uint64_t>(r2 - r1 + 1) * kRecordBytes;
+  const RecordRange range = recordRange(r1, r2);
   for (std::size_t i = locks_.size(); i-- > 0;) {
-    if (locks_[i].start == start && locks_[i].len == len) return unlockEntry(i);
+    if (locks_[i].start == range.start && locks_[i].len == range.len) return unlockEntry(i);
   }
   return ErrorCode::InvalidArgument;  // that range was not locked through this file
 }
@@ -303,6 +324,17 @@ Result<std::uint64_t> File::size() {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+Status File::truncate(std::uint64_t length) {
+  if (fd_ < 0) return ErrorCode::BadFile;
+  if (!writable_) return ErrorCode::PermissionDenied;
+  int rc;
+  do {
+    rc = sys::ftruncate(fd_, static_cast<off_t>(length));
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) return codeFromErrno(errno, IoContext::Write);
+  return Status::ok();
+}
+
 Status File::sync() {
   if (fd_ < 0) return ErrorCode::BadFile;
   if (!writable_) return Status::ok();
@@ -315,19 +347,14 @@ Status File::sync() {
 
 void File::releaseAll() {
   if (fd_ < 0) return;
-  if (!locks_.empty()) {
-    locks_.clear();
-    struct flock fl = makeLock(F_UNLCK, 0, 0);
-    sys::fcntlLock(fd_, F_OFD_SETLK, &fl);
-  }
+  (void)unlockAll();
   sys::close(fd_);
   fd_ = -1;
 }
 
 Status File::close() {
   if (fd_ < 0) return Status::ok();
-  Status result;
-  if (!locks_.empty()) result = unlockWhole();
+  Status result = unlockAll();
   const int rc = sys::close(fd_);
   fd_ = -1;
   // A failed close can report a write the server lost (NFS, SMB).

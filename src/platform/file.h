@@ -50,6 +50,9 @@ class File {
   File& operator=(const File&) = delete;
 
   static Result<File> open(std::string_view dosName, OpenMode mode);
+  // Open, then the whole-file lock: "open, retrying while refused" is this one step here. A
+  // lock refused or failed closes the file again.
+  static Result<File> openLocked(std::string_view dosName, OpenMode mode, LockWait wait);
 
   bool isOpen() const { return fd_ >= 0; }
   const std::string& hostPath() const { return hostPath_; }
@@ -78,6 +81,8 @@ class File {
   Status write(std::span<const std::uint8_t> bytes);
   Status write(std::string_view bytes);
   Result<std::uint64_t> size();
+  // Cuts the file to `length` bytes.
+  Status truncate(std::uint64_t length);
   // Makes what was written durable; done before a commit releases its locks.
   Status sync();
   // Releases this File's locks, then closes it. Closing a closed File is Ok.
@@ -90,6 +95,7 @@ class File {
   };
   Status lockRange(std::uint64_t start, std::uint64_t len, LockWait wait);
   Status unlockEntry(std::size_t index);
+  Status unlockAll();
   void releaseAll();
 
   int fd_ = -1;

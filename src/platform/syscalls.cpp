@@ -97,6 +97,10 @@ int tcsetattr(int fd, int when, const struct termios* t) {
   if (injected(Sys::Tcsetattr)) return -1;
   return ::tcsetattr(fd, when, t);
 }
+int ftruncate(int fd, off_t length) {
+  if (injected(Sys::Ftruncate)) return -1;
+  return ::ftruncate(fd, length);
+}
 
 }  // namespace sys
 

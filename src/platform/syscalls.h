@@ -34,6 +34,7 @@ enum class Sys : int {
   Ioctl,
   Tcgetattr,
   Tcsetattr,
+  Ftruncate,
   Count_
 };
 inline constexpr std::size_t kSysCount = static_cast<std::size_t>(Sys::Count_);
@@ -59,6 +60,7 @@ int poll(struct pollfd* fds, nfds_t n, int timeoutMs);
 int ioctl(int fd, unsigned long request, void* arg);
 int tcgetattr(int fd, struct termios* t);
 int tcsetattr(int fd, int when, const struct termios* t);
+int ftruncate(int fd, off_t length);
 }  // namespace sys
 
 // Test double: while one exists, it counts every wrapped call and fails the ones it was told
