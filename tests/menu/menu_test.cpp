@@ -62,6 +62,20 @@ TEST_F(Menu, MissingOptionsFileStartsOnFirstItemAndClearsRecord47) {
   EXPECT_EQ(readInt16Record("options.dat", 47), 0);
 }
 
+TEST_F(Menu, WritesWholeRecordsAndLeavesTheOthers) {
+  writeInt16Record("options.dat", 22, 4);
+  writeInt16Record("options.dat", 24, 12);
+  writeInt16Record("options.dat", 46, 9);
+  con.pushKeys({'2', kKeyEnter});
+  EXPECT_EQ(runOnce(), MenuEnd::Replaced);
+  EXPECT_EQ(readInt16Record("options.dat", 23), 2);
+  EXPECT_EQ(readInt16Record("options.dat", 47), 0);
+  EXPECT_EQ(readInt16Record("options.dat", 22), 4);
+  EXPECT_EQ(readInt16Record("options.dat", 24), 12);
+  EXPECT_EQ(readInt16Record("options.dat", 46), 9);
+  EXPECT_EQ(std::filesystem::file_size(path("options.dat")), 47u * 128u);
+}
+
 TEST_F(Menu, ArrowsWrapAround) {
   writeInt16Record("options.dat", 23, 1);
   con.pushKeys({kKeyUp});
@@ -242,12 +256,17 @@ TEST_F(Menu, BlankerMinutesFromLine24) {
     l[23] = v;
     return l;
   };
+  // A price line with two items moves every later line up by one item, as for the terminal.
+  std::vector<std::string> shifted = with24("5");
+  shifted[9] = "1,2";
+  shifted[22] = "7";
   for (const Case& c :
-       {Case{with24("5"), 5}, Case{with24(" 2"), 2}, Case{with24("abc"), 0},
-        Case{with24("99999"), 0}, Case{std::vector<std::string>(23, "7"), 0}, Case{{}, 0}}) {
+       {Case{with24("5"), 5}, Case{with24(" 2"), 2}, Case{with24("2.5"), 2},
+        Case{with24("3.5"), 4}, Case{with24("abc"), 0}, Case{with24("99999"), 0},
+        Case{shifted, 7}, Case{std::vector<std::string>(23, "7"), 0}, Case{{}, 0}}) {
     writeText("QVS.CFG", c.lines);
     EXPECT_EQ(readMenuConfig().blankerMinutes, c.minutes)
-        << (c.lines.size() > 23 ? c.lines[23] : "short");
+        << (c.lines.size() > 23 ? c.lines[9] + " / " + c.lines[23] : "short");
   }
 }
 
