@@ -25,6 +25,10 @@ struct EditCase {
   int tones = 0;          // error tones (999 Hz, 1 tick)
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.what << ": \"" << c.start << "\", keys " << keysText(c.keys);
+}
+
 class HiddenEditor : public testing::TestWithParam<EditCase> {};
 
 TEST_P(HiddenEditor, EditsField) {

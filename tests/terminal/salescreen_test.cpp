@@ -24,6 +24,8 @@ struct SeatCase {
   bool tone;
 };
 
+void PrintTo(const SeatCase& c, std::ostream* os) { *os << c.sold << " of 200 sold"; }
+
 class SeatDisplay : public ::testing::TestWithParam<SeatCase> {};
 
 TEST_P(SeatDisplay, ShowsSoldRemainingBarPercentAndWarning) {

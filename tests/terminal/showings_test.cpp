@@ -20,6 +20,12 @@ struct Cycle {
   std::vector<std::int16_t> expected;  // current showing after each F10
 };
 
+void PrintTo(const Cycle& c, std::ostream* os) {
+  *os << "times";
+  for (const std::string& t : c.times) *os << " \"" << t << "\"";
+  *os << ", stored showing " << c.start;
+}
+
 class AdvanceShowing : public ::testing::TestWithParam<Cycle> {};
 
 TEST_P(AdvanceShowing, FollowsTheSharedRecordAndWraps) {
@@ -84,6 +90,10 @@ struct Marker {
   std::string time;  // at showing 2
   int open, close;   // columns of ">" and "<"; 0: no marker
 };
+
+void PrintTo(const Marker& m, std::ostream* os) {
+  *os << "clock " << m.hour << ":" << (m.minute < 10 ? "0" : "") << m.minute << ", showing 2 at \"" << m.time << "\"";
+}
 
 class StartMarkers : public ::testing::TestWithParam<Marker> {};
 
@@ -221,6 +231,8 @@ struct Tender {
   float amount;
   std::vector<std::pair<int, std::string>> values;  // column, text on row 23
 };
+
+void PrintTo(const Tender& t, std::ostream* os) { *os << "last sale " << t.amount; }
 
 class TenderPanel : public ::testing::TestWithParam<Tender> {};
 
