@@ -33,22 +33,8 @@ void drawHeadingBar(Screen& s, int row, std::string_view heading) {
 // A single-line frame in bright white on brown from (top, left) to (bottom, right), filled,
 // with a black shadow to the right and below.
 void drawShadowBox(Screen& s, int top, int bottom, int left, int right) {
-  const int inner = right - left - 1;
   s.color(kBrightWhite, kBrown);
-  s.locate(top, left);
-  s.print(0xDA, 1);
-  s.print(0xC4, inner);
-  s.print(0xBF, 1);
-  for (int row = top + 1; row < bottom; ++row) {
-    s.locate(row, left);
-    s.print(0xB3, 1);
-    s.print(' ', inner);
-    s.print(0xB3, 1);
-  }
-  s.locate(bottom, left);
-  s.print(0xC0, 1);
-  s.print(0xC4, inner);
-  s.print(0xD9, 1);
+  drawFrame(s, top, bottom, left, right, kSingleFrame, true);
   s.color(kBlack, kBlack);
   for (int row = top + 1; row <= bottom + 1; ++row) {
     s.locate(row, right + 1);

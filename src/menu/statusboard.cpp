@@ -1,7 +1,9 @@
 #include "menu/statusboard.h"
 
 #include "console/screen.h"
+#include "datafiles/journal.h"
 #include "datafiles/mask.h"
+#include "datafiles/termlock.h"
 #include "menu/menufiles.h"
 #include "menu/paint.h"
 #include "platform/file.h"
@@ -12,7 +14,7 @@ BoardReading probeStatusBoard() {
   BoardReading r;
   // A running terminal holds the whole-file lock of its lock file for its whole run. Asking
   // whether that lock exists, rather than taking it, never holds up a terminal starting now.
-  const Result<bool> held = lockConflict("data\\vendr1.dat");
+  const Result<bool> held = lockConflict(kTerminalLockFile);
   if (held.isOk()) {
     r.loggedIn = held.value();
   } else if (held.code() == ErrorCode::PermissionDenied) {
@@ -22,7 +24,7 @@ BoardReading probeStatusBoard() {
     return r;
   }
 
-  Result<File> pointer = File::open("data\\log.dat", OpenMode::Input);
+  Result<File> pointer = File::open(kJournalPointerFile, OpenMode::Input);
   if (pointer.isOk()) {
     (void)pointer->close();
   } else if (pointer.code() == ErrorCode::FileNotFound) {
@@ -39,39 +41,17 @@ BoardReading probeStatusBoard() {
   return r;
 }
 
-namespace {
-
-// A double-line box in cyan on blue.
-void drawDoubleBox(Screen& s, int top, int bottom, int left, int right) {
-  const int inner = right - left - 1;
-  s.color(kCyan, kBlue);
-  s.locate(top, left);
-  s.print(0xC9, 1);
-  s.print(0xCD, inner);
-  s.print(0xBB, 1);
-  for (int row = top + 1; row < bottom; ++row) {
-    s.locate(row, left);
-    s.print(0xBA, 1);
-    s.locate(row, right);
-    s.print(0xBA, 1);
-  }
-  s.locate(bottom, left);
-  s.print(0xC8, 1);
-  s.print(0xCD, inner);
-  s.print(0xBC, 1);
-}
-
-}  // namespace
-
 void drawStatusFrame(Screen& s) {
   paint(s, 18, 5, kYellow, kBlue, std::string(70, ' '));
   paint(s, 18, 6, kBrightWhite, kBlue, "TICKET TERMINAL");
   paint(s, 18, 32, kBrightWhite, kBlue, "VARNOQUIL STATUS");
-  drawDoubleBox(s, 19, 23, 3, 23);
-  drawDoubleBox(s, 19, 23, 29, 50);
+  s.color(kCyan, kBlue);
+  drawFrame(s, 19, 23, 3, 23, kDoubleFrame, false);
+  drawFrame(s, 19, 23, 29, 50, kDoubleFrame, false);
   paint(s, 20, 9, kBlack, kLightGrey, " TERMINAL #1 ");
   // The full edition's box, pointing at its two screens.
-  drawDoubleBox(s, 19, 23, 56, 77);
+  s.color(kCyan, kBlue);
+  drawFrame(s, 19, 23, 56, 77, kDoubleFrame, false);
   paint(s, 20, 59, kYellow, kBlue, "FULL  EDITION");
   paint(s, 21, 59, kBrightWhite, kBlue, "F2  Features");
   paint(s, 22, 59, kBrightWhite, kBlue, "F3  Accessories");
