@@ -21,39 +21,19 @@ std::span<const std::uint8_t> recordIn(const std::vector<std::uint8_t>& bytes, i
       static_cast<std::size_t>(record - first) * kRecordBytes, kRecordBytes);
 }
 
-Status finish(RecordFile& f, Status st, bool locked) {
-  if (locked) {
-    if (st) st = f.flush();
-    const Status un = f.unlockWhole();
-    if (st) st = un;
-  }
-  const Status closed = f.close();
-  return st ? closed : st;
-}
-
-Result<RecordFile> openLocked(std::string_view dosName) {
-  Result<RecordFile> f = RecordFile::open(dosName);
-  if (!f) return f.code();
-  if (Status st = f->lockWhole(LockWait::Wait); !st) {
-    (void)f->close();
-    return st;
-  }
-  return f;
-}
-
 bool fits16(int v) { return v >= -32768 && v <= 32767; }
 
 }  // namespace
 
 Status readSeats(int feature, SeatCounts& seatsSold) {
   if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
-  Result<RecordFile> f = openLocked(seatsFileName(feature));
+  Result<RecordFile> f = RecordFile::openLocked(seatsFileName(feature), LockWait::Wait);
   if (!f) return f.code();
   Result<std::vector<std::uint8_t>> bytes = readRecords(*f, 1, seatsRecord(kShowingCount));
   if (bytes)
     for (int s = 1; s <= kShowingCount; ++s)
       seatsSold[static_cast<std::size_t>(s - 1)] = decodeInt16(recordIn(*bytes, 1, seatsRecord(s)));
-  return finish(*f, bytes.status(), true);
+  return f->finish(bytes.status());
 }
 
 // Two stations booking the same showing each hold both files from their read to their write,
@@ -62,10 +42,10 @@ Status readSeats(int feature, SeatCounts& seatsSold) {
 Status bookSale(int feature, int showing, const CategoryCounts& quantities) {
   if (!steps::validFeature(feature) || showing < 1 || showing > kShowingCount)
     return ErrorCode::InvalidArgument;
-  Result<RecordFile> seats = openLocked(seatsFileName(feature));
+  Result<RecordFile> seats = RecordFile::openLocked(seatsFileName(feature), LockWait::Wait);
   if (!seats) return seats.code();
-  Result<RecordFile> hours = openLocked(attendanceFileName(feature));
-  if (!hours) return finish(*seats, hours.status(), true);
+  Result<RecordFile> hours = RecordFile::openLocked(attendanceFileName(feature), LockWait::Wait);
+  if (!hours) return seats->finish(hours.status());
 
   Status st;
   const int lastHour = attendanceRecord(kShowingCount, kCategoryCount);
@@ -92,8 +72,8 @@ Status bookSale(int feature, int showing, const CategoryCounts& quantities) {
       st = hours->writeInt16(attendanceRecord(showing, c),
                              static_cast<std::int16_t>(counts[static_cast<std::size_t>(c - 1)]));
   }
-  st = finish(*seats, st, true);
-  const Status h = finish(*hours, Status::ok(), true);
+  st = seats->finish(st);
+  const Status h = hours->finish();
   return st ? h : st;
 }
 
@@ -149,7 +129,7 @@ Status readTerminalTotals(TerminalTotals& totals) {
     totals.multiSubtotal = decodeSingle(recordIn(*b, 1, 30));
     totals.returnToFeatures = decodeInt16(recordIn(*b, 1, 32));
   }
-  return finish(*f, b.status(), false);
+  return f->finish(b.status());
 }
 
 Result<SaleTotals> addSaleToTotals(float amount) {
@@ -172,7 +152,7 @@ Result<SaleTotals> addSaleToTotals(float amount) {
     if (st) st = f->writeSingle(10, amount);
     if (st) st = f->flush();
   }
-  st = finish(*f, st, false);
+  st = f->finish(st);
   if (!st) return st;
   return t;
 }
@@ -184,7 +164,7 @@ Status subtractRefundFromTotal(float amount) {
   Status st = money.status();
   if (st) st = f->writeSingle(1, *money - amount);
   if (st) st = f->flush();
-  return finish(*f, st, false);
+  return f->finish(st);
 }
 
 Result<std::int16_t> countMultiSale() {
@@ -198,7 +178,7 @@ Result<std::int16_t> countMultiSale() {
     else next = static_cast<std::int16_t>(*v + 1);
   }
   if (st) st = f->writeInt16(28, next);
-  st = finish(*f, st, false);
+  st = f->finish(st);
   if (!st) return st;
   return next;
 }

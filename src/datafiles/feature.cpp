@@ -24,36 +24,21 @@ Status readFields(std::string_view dosName, std::array<std::string*, N> targets)
 
 Status showingRecord(int feature, std::int16_t& showing, LockWait wait) {
   if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
-  Result<RecordFile> f = RecordFile::open(kShowtimeFile);
+  Result<RecordFile> f = RecordFile::openLocked(kShowtimeFile, wait);
   if (!f) return f.code();
-  Status st = f->lockWhole(wait);
-  if (st) {
-    Result<std::int16_t> v = f->readInt16(currentShowingRecord(feature));
-    st = v.status();
-    // A record never written is showing 1.
-    if (v) showing = *v == 0 ? std::int16_t{1} : *v;
-    const Status un = f->unlockWhole();
-    if (st) st = un;
-  }
-  const Status closed = f->close();
-  return st ? closed : st;
+  Result<std::int16_t> v = f->readInt16(currentShowingRecord(feature));
+  // A record never written is showing 1.
+  if (v) showing = *v == 0 ? std::int16_t{1} : *v;
+  return f->finish(v.status());
 }
 
 Status writeLastMove(int feature, bool lock, bool clearExitRecord) {
-  Result<RecordFile> f = RecordFile::open(kLastMoveFile);
+  Result<RecordFile> f = lock ? RecordFile::openLocked(kLastMoveFile, LockWait::Wait)
+                              : RecordFile::open(kLastMoveFile);
   if (!f) return f.code();
-  Status st = lock ? f->lockWhole(LockWait::Wait) : Status::ok();
-  if (st) {
-    st = f->writeInt16(1, static_cast<std::int16_t>(feature));
-    if (st && clearExitRecord) st = f->writeInt16(3, 0);
-    if (lock) {
-      if (st) st = f->flush();
-      const Status un = f->unlockWhole();
-      if (st) st = un;
-    }
-  }
-  const Status closed = f->close();
-  return st ? closed : st;
+  Status st = f->writeInt16(1, static_cast<std::int16_t>(feature));
+  if (st && clearExitRecord) st = f->writeInt16(3, 0);
+  return f->finish(st);
 }
 
 }  // namespace
@@ -80,18 +65,10 @@ Status readShowingForAdvance(int feature, std::int16_t& showing) {
 
 Status writeShowingForAdvance(int feature, std::int16_t showing) {
   if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
-  Result<RecordFile> f = RecordFile::open(kShowtimeFile);
-  if (!f) return f.code();
   // Not waited for: another station's lock means this advance is not stored.
-  Status st = f->lockWhole(LockWait::Try);
-  if (st) {
-    st = f->writeInt16(currentShowingRecord(feature), showing);
-    if (st) st = f->flush();
-    const Status un = f->unlockWhole();
-    if (st) st = un;
-  }
-  const Status closed = f->close();
-  return st ? closed : st;
+  Result<RecordFile> f = RecordFile::openLocked(kShowtimeFile, LockWait::Try);
+  if (!f) return f.code();
+  return f->finish(f->writeInt16(currentShowingRecord(feature), showing));
 }
 
 Status readRatings(RatingTable& table) {
@@ -136,12 +113,9 @@ Status readFeatureTitles(std::array<std::string, kFeatureCount>& titles) {
 
 Status probeDescription(int feature) {
   if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
-  Result<File> f = File::open(descriptionFileName(feature), OpenMode::Input);
+  Result<File> f = File::openLocked(descriptionFileName(feature), OpenMode::Input, LockWait::Try);
   if (!f) return f.code();
-  Status st = f->lockWhole(LockWait::Try);
-  if (st) st = f->unlockWhole();
-  const Status closed = f->close();
-  return st ? closed : st;
+  return f->close();
 }
 
 Result<int> readLastFeature() {

@@ -1,7 +1,5 @@
 #include "datafiles/journal.h"
 
-#include <unistd.h>
-
 #include "datafiles/itemtext.h"
 #include "datafiles/mask.h"
 #include "datafiles/recordfile.h"
@@ -79,13 +77,9 @@ std::string formatRefundLine(std::string_view time, std::string_view featureTitl
 }
 
 Result<Journal> Journal::open(std::string_view journalName) {
-  Result<File> f = File::open(journalName, OpenMode::Append);
-  if (!f) return f.code();
   // Held until close: the lines of one sale stay one group between other stations' lines.
-  if (Status st = f->lockWhole(LockWait::Wait); !st) {
-    (void)f->close();
-    return st;
-  }
+  Result<File> f = File::openLocked(journalName, OpenMode::Append, LockWait::Wait);
+  if (!f) return f.code();
   return Journal(std::move(*f));
 }
 
@@ -93,19 +87,17 @@ Status Journal::append(std::string_view line) {
   if (!file_.isOpen()) return ErrorCode::BadFile;
   Result<std::uint64_t> end = file_.size();
   if (!end) return end.status();
-  const Status st = file_.write(line);
+  const Status st = file_.writeAt(*end, line);
   // A disk that filled up part way through the line would leave a piece of it, and the next
   // line would be glued to that piece: cut the journal back to the last whole line.
-  if (!st) (void)::ftruncate(file_.fd(), static_cast<off_t>(*end));
+  if (!st) (void)file_.truncate(*end);
   return st;
 }
 
 Status Journal::close() {
   if (!file_.isOpen()) return Status::ok();
-  Status st = durableCommits() ? file_.sync() : Status::ok();
-  const Status un = file_.unlockWhole();
-  if (st) st = un;
-  const Status closed = file_.close();
+  const Status st = durableCommits() ? file_.sync() : Status::ok();
+  const Status closed = file_.close();  // releases the lock first
   return st ? closed : st;
 }
 

@@ -11,22 +11,10 @@ bool gDurable = true;
 
 template <class Read>
 Status withRecordFile(std::string_view dosName, bool lock, Read body) {
-  Result<RecordFile> f = RecordFile::open(dosName);
+  Result<RecordFile> f =
+      lock ? RecordFile::openLocked(dosName, LockWait::Wait) : RecordFile::open(dosName);
   if (!f) return f.code();
-  if (lock) {
-    if (Status st = f->lockWhole(LockWait::Wait); !st) {
-      (void)f->close();
-      return st;
-    }
-  }
-  Status st = body(*f);
-  if (lock) {
-    if (st) st = f->flush();
-    const Status un = f->unlockWhole();
-    if (st) st = un;
-  }
-  const Status closed = f->close();
-  return st ? closed : st;
+  return f->finish(body(*f));
 }
 
 }  // namespace
@@ -78,6 +66,18 @@ Result<RecordFile> RecordFile::open(std::string_view dosName) {
   Result<File> f = File::open(dosName, OpenMode::Record);
   if (!f) return f.code();
   return RecordFile(std::move(*f));
+}
+
+Result<RecordFile> RecordFile::openLocked(std::string_view dosName, LockWait wait) {
+  Result<File> f = File::openLocked(dosName, OpenMode::Record, wait);
+  if (!f) return f.code();
+  return RecordFile(std::move(*f));
+}
+
+Status RecordFile::finish(Status st) {
+  if (st && file_.holdsLocks()) st = flush();
+  const Status closed = file_.close();  // releases the locks first
+  return st ? closed : st;
 }
 
 Status RecordFile::readRecord(int record, std::array<std::uint8_t, kRecordBytes>& rec) {

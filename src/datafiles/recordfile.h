@@ -41,6 +41,8 @@ class RecordFile {
   RecordFile() = default;
   // Opens read-write, creating the file empty when it is missing.
   static Result<RecordFile> open(std::string_view dosName);
+  // Opens as `open` does, then takes the whole-file lock.
+  static Result<RecordFile> openLocked(std::string_view dosName, LockWait wait);
 
   Result<std::int16_t> readInt16(int record);
   Result<float> readSingle(int record);
@@ -57,6 +59,10 @@ class RecordFile {
   // (see setDurableCommits).
   Status flush();
   Status close() { return file_.close(); }
+  // Ends one use of the file begun by open or openLocked: under a lock, what was written is
+  // flushed before the lock goes (only while `st` is good); then the file is closed. Gives
+  // `st` when it is a failure, else the first failure of the ending.
+  Status finish(Status st = Status::ok());
 
   bool isOpen() const { return file_.isOpen(); }
   File& file() { return file_; }

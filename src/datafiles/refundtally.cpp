@@ -5,17 +5,9 @@ namespace {
 
 template <class Body>
 Status withTally(Body body) {
-  Result<RecordFile> f = RecordFile::open(kRefundTallyFile);
+  Result<RecordFile> f = RecordFile::openLocked(kRefundTallyFile, LockWait::Wait);
   if (!f) return f.code();
-  Status st = f->lockWhole(LockWait::Wait);
-  if (st) {
-    st = body(*f);
-    if (st) st = f->flush();
-    const Status un = f->unlockWhole();
-    if (st) st = un;
-  }
-  const Status closed = f->close();
-  return st ? closed : st;
+  return f->finish(body(*f));
 }
 
 Status readCounts(RecordFile& f, int feature, CategoryCounts& counts) {

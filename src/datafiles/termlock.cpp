@@ -3,22 +3,13 @@
 namespace box {
 
 Result<TerminalLock> TerminalLock::acquire() {
-  Result<File> f = File::open(kTerminalLockFile, OpenMode::Record);
-  if (!f) return f.code();
   // Tried once: a second copy of the terminal must be refused, not wait.
-  if (Status st = f->lockWhole(LockWait::Try); !st) {
-    (void)f->close();
-    return st;
-  }
+  Result<File> f = File::openLocked(kTerminalLockFile, OpenMode::Record, LockWait::Try);
+  if (!f) return f.code();
   return TerminalLock(std::move(*f));
 }
 
-Status TerminalLock::release() {
-  if (!file_.isOpen()) return Status::ok();
-  Status st = file_.unlockWhole();
-  const Status closed = file_.close();
-  return st ? closed : st;
-}
+Status TerminalLock::release() { return file_.close(); }
 
 Result<bool> terminalLoggedIn() { return lockConflict(kTerminalLockFile); }
 

@@ -312,10 +312,15 @@ Status File::write(std::span<const std::uint8_t> bytes) {
   return s;
 }
 
-Status File::write(std::string_view bytes) {
-  return write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                             bytes.size()));
+namespace {
+std::span<const std::uint8_t> asBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
+}  // namespace
+
+Status File::writeAt(std::uint64_t off, std::string_view bytes) { return writeAt(off, asBytes(bytes)); }
+
+Status File::write(std::string_view bytes) { return write(asBytes(bytes)); }
 
 Result<std::uint64_t> File::size() {
   if (fd_ < 0) return ErrorCode::BadFile;

@@ -76,6 +76,7 @@ class File {
   Result<std::size_t> readAt(std::uint64_t off, std::span<std::uint8_t> buf);
   // Writes all bytes at `off`.
   Status writeAt(std::uint64_t off, std::span<const std::uint8_t> bytes);
+  Status writeAt(std::uint64_t off, std::string_view bytes);
   // Output: at the current position. Append: at the end of the file as it is now (take the
   // whole-file lock first when others append too). Others: at the current position.
   Status write(std::span<const std::uint8_t> bytes);
