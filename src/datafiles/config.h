@@ -1,5 +1,5 @@
 // Terminal configuration: data\QVS.CFG, the printer, pole-display and second-line files, the
-// option record of data\options.dat and the password file DATA\zltpass.dat.
+// option record of data\options.dat and the password file data\zltpass.dat.
 //
 // These files are written by the site's configuration programs; the terminal and the refund
 // program only read them. A file or item that is missing leaves the value the caller holds.
@@ -16,11 +16,11 @@
 namespace box {
 
 inline constexpr std::string_view kTheatreConfigFile = "data\\QVS.CFG";
-inline constexpr std::string_view kPrinterFile = "data\\printer1.dat";
-inline constexpr std::string_view kPoleFile = "data\\pole1.dat";
-inline constexpr std::string_view kPoleSecondLineFile = "data\\psec1.dat";
-inline constexpr std::string_view kOptionsFile = "data\\options.dat";
-inline constexpr std::string_view kPasswordFile = "DATA\\zltpass.dat";
+inline constexpr std::string_view kPrinterFile = "data\\PRINTER1.DAT";
+inline constexpr std::string_view kPoleFile = "data\\POLE1.DAT";
+inline constexpr std::string_view kPoleSecondLineFile = "data\\PSEC1.DAT";
+inline constexpr std::string_view kOptionsFile = "data\\OPTIONS.DAT";
+inline constexpr std::string_view kPasswordFile = "data\\ZLTPASS.DAT";
 
 inline constexpr int kTheatreConfigLines = 49;
 

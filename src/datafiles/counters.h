@@ -19,13 +19,13 @@
 namespace box {
 
 inline std::string seatsFileName(int feature) {
-  return "DATA\\SEAT" + std::to_string(feature) + ".DAT";
+  return "data\\SEAT" + std::to_string(feature) + ".DAT";
 }
 inline std::string attendanceFileName(int feature) {
-  return "DATA\\HOUR" + std::to_string(feature) + ".DAT";
+  return "data\\HOUR" + std::to_string(feature) + ".DAT";
 }
-inline constexpr std::string_view kTicketNumberFile = "data\\ticknum.dat";
-inline constexpr std::string_view kTerminalTotalFile = "data\\station1.dat";
+inline constexpr std::string_view kTicketNumberFile = "data\\TICKNUM.DAT";
+inline constexpr std::string_view kTerminalTotalFile = "data\\STATION1.DAT";
 
 constexpr int seatsRecord(int showing) { return 10 * showing; }
 constexpr int attendanceRecord(int showing, int category) { return 10 * showing + category; }

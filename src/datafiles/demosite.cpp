@@ -85,7 +85,7 @@ std::string twoDigits(int v) {
 }
 
 std::string afterPrefix(const std::string& dosName) {
-  return dosName.substr(dosName.find('\\') + 1);  // DATA\SEAT3.DAT -> SEAT3.DAT
+  return dosName.substr(dosName.find('\\') + 1);  // data\SEAT3.DAT -> SEAT3.DAT
 }
 
 void writeTheatreConfig(SiteWriter& site) {
@@ -155,7 +155,7 @@ void writeFeatures(SiteWriter& site) {
   }
   ItemWriter lockout;
   for (bool l : locked) lockout.text(l ? "Y" : "N").endLine();
-  site.text("lockout.dat", lockout);
+  site.text("LOCKOUT.DAT", lockout);
 
   ItemWriter ratings;
   const char* names[6] = {"G", "PG", "PG-13", "R", "NC-17", "NR"};
@@ -164,41 +164,41 @@ void writeFeatures(SiteWriter& site) {
   for (const char* n : names) ratings.text(n).endLine();
   for (const char* m : meaning) ratings.text(m).endLine();
   for (int i = 0; i < 6; ++i) ratings.text(i == 3 ? "Y" : "N").endLine();
-  site.text("ratings.dat", ratings);
+  site.text("RATINGS.DAT", ratings);
 }
 
 void writeSettings(SiteWriter& site) {
   ItemWriter printer;
   printer.text("EPSON TM-T85").endLine().number(5).endLine().text("Y").endLine();
-  site.text("printer1.dat", printer);
+  site.text("PRINTER1.DAT", printer);
 
   ItemWriter pole;
   pole.text("Y").endLine().number(1).endLine().text("THANK YOU").endLine().text("Y").endLine();
   pole.text("NOW SHOWING").endLine().text("Y").endLine().text("Y").endLine();
-  site.text("pole1.dat", pole);
+  site.text("POLE1.DAT", pole);
 
   ItemWriter second;
   second.text("ASK ABOUT OUR MIDWEEK SPECIALS").endLine();
-  site.text("psec1.dat", second);
+  site.text("PSEC1.DAT", second);
 
-  site.records("options.dat", [](RecordFile& f) { return f.writeText(9, "N"); });
-  site.records("zltpass.dat", [](RecordFile& f) {
+  site.records("OPTIONS.DAT", [](RecordFile& f) { return f.writeText(9, "N"); });
+  site.records("ZLTPASS.DAT", [](RecordFile& f) {
     Status st = f.writeText(1, "MANAGER ");  // blank-padded to the 8 characters typed
     return st ? f.writeText(3, "N") : st;
   });
 }
 
 void writeCounters(SiteWriter& site) {
-  site.records("ticknum.dat", [](RecordFile& f) {
+  site.records("TICKNUM.DAT", [](RecordFile& f) {
     for (const DemoFeature& feat : kFeatures)
       for (int c = 1; c <= kCategoryCount; ++c)
         if (Status st = f.writeSingle(ticketNumberRecord(feat.slot, c), 1000.0f); !st) return st;
     return Status::ok();
   });
-  site.records("showtime.dat", [](RecordFile&) { return Status::ok(); });
-  site.records("station1.dat", [](RecordFile&) { return Status::ok(); });
-  site.records("refund.dat", [](RecordFile&) { return Status::ok(); });
-  site.records("lastmove.dat", [](RecordFile& f) { return f.writeInt16(1, 1); });
+  site.records("SHOWTIME.DAT", [](RecordFile&) { return Status::ok(); });
+  site.records("STATION1.DAT", [](RecordFile&) { return Status::ok(); });
+  site.records("REFUND.DAT", [](RecordFile&) { return Status::ok(); });
+  site.records("LASTMOVE.DAT", [](RecordFile& f) { return f.writeInt16(1, 1); });
 }
 
 }  // namespace
@@ -224,7 +224,7 @@ Status writeDemoSite(std::string_view dir, const DateTime& today) {
   ItemWriter log;
   log.text("data\\JOURNAL\\" + mm + dd + yyyy + ".JNL").endLine();
   log.text(mm + "-" + dd + "-" + yyyy).endLine();
-  site.text("log.dat", log);
+  site.text("LOG.DAT", log);
   return site.status();
 }
 

@@ -18,20 +18,22 @@
 namespace box {
 
 // Composed names; numbers in plain decimal. Kept to eight characters: FEATUR10.FLM.
+//
+// Every name is spelt the way a site stores it, a "data" folder of upper-case names (DOS
+// writes new names in upper case, and so do we), so that resolving it takes one stat and no
+// directory scan. Any spelling still finds the file.
 inline std::string featureFileName(int feature) {
-  return (feature >= 10 ? "DATA\\FEATUR" : "DATA\\FEATURE") + std::to_string(feature) + ".FLM";
+  return (feature >= 10 ? "data\\FEATUR" : "data\\FEATURE") + std::to_string(feature) + ".FLM";
 }
-// The fixed lower-case names the selection screen reads titles under.
-inline std::string featureTitleFileName(int feature) {
-  return (feature >= 10 ? "data\\featur" : "data\\feature") + std::to_string(feature) + ".flm";
-}
+// The names the selection screen reads titles under: the same twelve files.
+inline std::string featureTitleFileName(int feature) { return featureFileName(feature); }
 inline std::string descriptionFileName(int feature) {
-  return "DATA\\DESC_" + std::to_string(feature) + ".TXT";
+  return "data\\DESC_" + std::to_string(feature) + ".TXT";
 }
-inline constexpr std::string_view kRatingsFile = "data\\ratings.dat";
-inline constexpr std::string_view kLockoutFile = "data\\lockout.dat";
-inline constexpr std::string_view kShowtimeFile = "data\\showtime.dat";
-inline constexpr std::string_view kLastMoveFile = "data\\lastmove.dat";
+inline constexpr std::string_view kRatingsFile = "data\\RATINGS.DAT";
+inline constexpr std::string_view kLockoutFile = "data\\LOCKOUT.DAT";
+inline constexpr std::string_view kShowtimeFile = "data\\SHOWTIME.DAT";
+inline constexpr std::string_view kLastMoveFile = "data\\LASTMOVE.DAT";
 
 // showtime.dat: record 2n - 1 holds feature n's current showing.
 constexpr int currentShowingRecord(int feature) { return 2 * feature - 1; }

@@ -15,7 +15,7 @@
 
 namespace box {
 
-inline constexpr std::string_view kJournalPointerFile = "data\\log.dat";
+inline constexpr std::string_view kJournalPointerFile = "data\\LOG.DAT";
 
 struct JournalPointer {
   std::string journalName;  // relative to the current directory

@@ -9,7 +9,7 @@
 
 namespace box {
 
-inline constexpr std::string_view kRefundTallyFile = "data\\refund.dat";
+inline constexpr std::string_view kRefundTallyFile = "data\\REFUND.DAT";
 
 // A feature outside 1-12 counts as feature 1.
 constexpr int refundTallyRecord(int feature, int category) {

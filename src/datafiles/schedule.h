@@ -12,7 +12,7 @@
 namespace box {
 
 inline std::string scheduleFileName(int feature) {
-  return "DATA\\TIMES" + std::to_string(feature) + ".DAT";
+  return "data\\TIMES" + std::to_string(feature) + ".DAT";
 }
 
 struct ShowingSlot {

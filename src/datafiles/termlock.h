@@ -11,7 +11,7 @@
 
 namespace box {
 
-inline constexpr std::string_view kTerminalLockFile = "data\\vendr1.dat";
+inline constexpr std::string_view kTerminalLockFile = "data\\VENDR1.DAT";
 
 class TerminalLock {
  public:

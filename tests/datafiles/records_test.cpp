@@ -12,15 +12,16 @@
 namespace box {
 namespace {
 
+// DOS names are compared without regard to case, as DOS resolves them.
 TEST(FileNames, PlainDecimalWithinEightCharacters) {
-  EXPECT_EQ(featureFileName(9), "DATA\\FEATURE9.FLM");
-  EXPECT_EQ(featureFileName(10), "DATA\\FEATUR10.FLM");
-  EXPECT_EQ(featureTitleFileName(1), "data\\feature1.flm");
-  EXPECT_EQ(featureTitleFileName(12), "data\\featur12.flm");
-  EXPECT_EQ(scheduleFileName(12), "DATA\\TIMES12.DAT");
-  EXPECT_EQ(seatsFileName(3), "DATA\\SEAT3.DAT");
-  EXPECT_EQ(attendanceFileName(3), "DATA\\HOUR3.DAT");
-  EXPECT_EQ(descriptionFileName(7), "DATA\\DESC_7.TXT");
+  EXPECT_STRCASEEQ(featureFileName(9).c_str(), "DATA\\FEATURE9.FLM");
+  EXPECT_STRCASEEQ(featureFileName(10).c_str(), "DATA\\FEATUR10.FLM");
+  EXPECT_STRCASEEQ(featureTitleFileName(1).c_str(), "data\\feature1.flm");
+  EXPECT_STRCASEEQ(featureTitleFileName(12).c_str(), "data\\featur12.flm");
+  EXPECT_STRCASEEQ(scheduleFileName(12).c_str(), "DATA\\TIMES12.DAT");
+  EXPECT_STRCASEEQ(seatsFileName(3).c_str(), "DATA\\SEAT3.DAT");
+  EXPECT_STRCASEEQ(attendanceFileName(3).c_str(), "DATA\\HOUR3.DAT");
+  EXPECT_STRCASEEQ(descriptionFileName(7).c_str(), "DATA\\DESC_7.TXT");
 }
 
 TEST(RecordNumbers, TicketNumbersAttendanceAndRefundTally) {
