@@ -142,9 +142,12 @@ Continuation commitSale(TerminalContext& ctx) {
   if (st.adMessageOption != "N") readAdvertLines(st.currentFeature, st.advertLines);
 
   // 9.
+  // The show time comes from the current showing itself: a run started on its stored
+  // showing has seen no F10.
   const int showing = st.currentShowing;
   const int auditorium =
       showing >= 1 && showing <= kShowings ? st.showings[showing - 1].auditorium : 0;
+  if (showing >= 1 && showing <= kShowings) st.showTimeText = st.showings[showing - 1].showTime;
 
   // 10. Held until the numbers are written back: another station printing this feature
   // waits here.

@@ -102,6 +102,19 @@ TEST_F(Commit, TwoAdultsAndAChildPrintJournalAndBookOnce) {
   EXPECT_EQ(ctx_->openFiles.size(), 0u);
 }
 
+// A run that starts on its stored showing has had no F10 to fill in the show time.
+TEST_F(Commit, TicketsAndJournalCarryTheCurrentShowingsTimeWithoutF10) {
+  ctx_->state.showTimeText.clear();
+  enter(1, 0, 0);
+
+  EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+
+  EXPECT_EQ(slurp(printerOut_), plainTicket("ADULT", " $ 6.50", 100));
+  const auto j = lines(journal());
+  ASSERT_EQ(j.size(), 1u) << journal();
+  EXPECT_EQ(cols(j[0], 12, 29), "STAR HOLLOW   7:30");
+}
+
 TEST_F(Commit, NothingCountedWritesNothing) {
   enter(0, 0, 0);
   const std::string ticknum = slurp("data/ticknum.dat");
