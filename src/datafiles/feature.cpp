@@ -111,12 +111,17 @@ Status readFeatureTitles(std::array<std::string, kFeatureCount>& titles) {
   return kept;
 }
 
-Status probeDescription(int feature) {
+namespace {
+Status passDescriptionLock(int feature, LockWait wait) {
   if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
-  Result<File> f = File::openLocked(descriptionFileName(feature), OpenMode::Input, LockWait::Try);
+  Result<File> f = File::openLocked(descriptionFileName(feature), OpenMode::Input, wait);
   if (!f) return f.code();
   return f->close();
 }
+}  // namespace
+
+Status probeDescription(int feature) { return passDescriptionLock(feature, LockWait::Try); }
+Status waitForDescription(int feature) { return passDescriptionLock(feature, LockWait::Wait); }
 
 Result<int> readLastFeature() {
   std::int16_t n = 0;

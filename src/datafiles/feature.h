@@ -74,13 +74,15 @@ bool isRestricted(std::string_view flag);
 
 // lockout.dat: item n "Y" or "y" locks feature n out; items not read stay as they were.
 Status readLockouts(std::array<bool, kFeatureCount>& lockedOut);
-// Item 1 of each feature file under its fixed lower-case name; a missing file leaves that
-// title as it was.
+// Item 1 of each feature file; a missing file leaves that title as it was.
 Status readFeatureTitles(std::array<std::string, kFeatureCount>& titles);
 
 // After a sale: open feature n's description file, take and drop its whole-file lock, close.
 // A lock held by another station (70) is given up at once; a missing file is 53.
 Status probeDescription(int feature);
+// The same, waiting for the lock instead: returns once no station holds the file, holding
+// nothing meanwhile.
+Status waitForDescription(int feature);
 
 // lastmove.dat record 1, read without a lock.
 Result<int> readLastFeature();

@@ -37,16 +37,6 @@ void runDrawerUtility(Console& console, RefundRun& run) {
   noteError(run, rc.status());
 }
 
-// Waits until no station holds the feature's description file, holding nothing meanwhile.
-Status waitForDescription(int feature) {
-  Result<File> f = File::open(descriptionFileName(feature), OpenMode::Input);
-  if (!f.isOk()) return f.status();
-  Status st = f->lockWhole(LockWait::Wait);
-  if (st.isOk()) st = f->unlockWhole();
-  const Status c = f->close();
-  return st.isOk() ? c : st;
-}
-
 // Sends the form piece by piece; a piece the printer refuses is lost and the next one is
 // tried. A printer that stopped answering altogether is not waited for again on every piece.
 void sendToPrinter(RefundRun& run, const std::string& drawerPulse, const Pieces& form,

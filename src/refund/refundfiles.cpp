@@ -24,13 +24,9 @@ std::string rightTrimmed(std::string s) {
 class LockedCounters {
  public:
   explicit LockedCounters(const std::string& dosName) {
-    Result<RecordFile> f = RecordFile::open(dosName);
-    if (!f.isOk()) {
-      status_ = f.status();
-      return;
-    }
-    file_ = std::move(*f);
-    status_ = file_.lockWhole(LockWait::Wait);
+    Result<RecordFile> f = RecordFile::openLocked(dosName, LockWait::Wait);
+    if (f.isOk()) file_ = std::move(*f);
+    status_ = f.status();
   }
   ~LockedCounters() { (void)finish(); }
   LockedCounters(const LockedCounters&) = delete;
@@ -50,16 +46,7 @@ class LockedCounters {
     return file_.writeInt16(record, static_cast<std::int16_t>(left));
   }
 
-  Status finish() {
-    if (!file_.isOpen()) return status_;
-    Status st = file_.flush();
-    if (file_.file().holdsLocks()) {
-      const Status u = file_.unlockWhole();
-      if (st.isOk()) st = u;
-    }
-    const Status c = file_.close();
-    return st.isOk() ? c : st;
-  }
+  Status finish() { return file_.isOpen() ? file_.finish() : status_; }
 
  private:
   RecordFile file_;

@@ -30,11 +30,10 @@ std::string money(double amount) { return format("$%10.2f", amount); }
 template <class Fn>
 void readLocked(const std::string& name, Fn fn) {
   if (!fileExists(name)) return;
-  Result<RecordFile> f = RecordFile::open(name);
+  Result<RecordFile> f = RecordFile::openLocked(name, LockWait::Wait);
   if (!f) return;
-  if (f->lockWhole(LockWait::Wait)) fn(*f);
-  (void)f->unlockWhole();
-  (void)f->close();
+  fn(*f);
+  (void)f->finish();
 }
 
 std::string placeName(const SiteNames& names, int n, int s) {

@@ -24,19 +24,7 @@ std::string twoDigits(int v) {
 
 // Opens a record file and waits for its whole-file lock, as the terminal does.
 Result<RecordFile> openLocked(std::string_view name) {
-  Result<RecordFile> f = RecordFile::open(name);
-  if (!f) return f;
-  if (Status st = f->lockWhole(LockWait::Wait); !st) return st;
-  return f;
-}
-
-// Makes the writes durable, then releases the lock and closes; the first failure wins.
-Status finish(RecordFile& f, Status st) {
-  if (st) st = f.flush();
-  const Status unlocked = f.unlockWhole();
-  const Status closed = f.close();
-  if (!st) return st;
-  return unlocked ? closed : unlocked;
+  return RecordFile::openLocked(name, LockWait::Wait);
 }
 
 Status clearFeature(int n) {
@@ -46,7 +34,7 @@ Status clearFeature(int n) {
   if (!seats) return seats.status();
   Result<RecordFile> hours = openLocked(attendanceFileName(n));
   if (!hours) {
-    (void)finish(*seats, Status::ok());
+    (void)seats->finish();
     return hours.status();
   }
   Status st;
@@ -54,8 +42,8 @@ Status clearFeature(int n) {
     st = seats->writeInt16(seatsRecord(s), 0);
     for (int c = 1; c <= kCategoryCount && st; ++c) st = hours->writeInt16(attendanceRecord(s, c), 0);
   }
-  const Status a = finish(*hours, st);
-  const Status b = finish(*seats, st);
+  const Status a = hours->finish(st);
+  const Status b = seats->finish(st);
   return !a ? a : b;
 }
 
@@ -67,7 +55,7 @@ Status clearRefundTally() {
   for (int n = 1; n <= kFeatureCount && st; ++n) {
     for (int c = 1; c <= kCategoryCount && st; ++c) st = f->writeInt16(refundTallyRecord(n, c), 0);
   }
-  return finish(*f, st);
+  return f->finish(st);
 }
 
 Status resetShowings() {
@@ -75,7 +63,7 @@ Status resetShowings() {
   if (!f) return f.status();
   Status st;
   for (int n = 1; n <= kFeatureCount && st; ++n) st = f->writeInt16(currentShowingRecord(n), 1);
-  return finish(*f, st);
+  return f->finish(st);
 }
 
 // Records 1 and 10 of the terminal's own file: used without a lock, and the terminal is out.
@@ -85,8 +73,7 @@ Status clearTerminalTotals() {
   Status st = f->writeSingle(1, 0.0f);
   if (st) st = f->writeSingle(10, 0.0f);
   if (st) st = f->flush();
-  const Status closed = f->close();
-  return st ? closed : st;
+  return f->finish(st);
 }
 
 // Written beside the old pointer and renamed over it, so a station reading it sees the old
