@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosname.h"
 #include "platform/error.h"
 
 namespace box::steps {
@@ -24,11 +25,6 @@ inline std::string trimRight(std::string_view s) {
   return std::string(s.substr(0, n));
 }
 
-inline std::string upperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+using box::upperAscii;
 
 }  // namespace box::steps

@@ -10,19 +10,12 @@
 #include <ctime>
 
 #include "platform/clock.h"
+#include "platform/dosname.h"
 #include "platform/file.h"
 #include "platform/syscalls.h"
 
 namespace box {
 namespace {
-
-std::string upperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool exists(const char* path) {
   struct stat st {};

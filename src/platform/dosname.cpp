@@ -8,9 +8,6 @@
 namespace box {
 namespace {
 
-// DOS folds only the ASCII letters; code page 437 bytes above 127 are compared as they are.
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -81,9 +78,7 @@ std::string resolveDosPath(std::string_view dosName) {
       }
       missing = true;
     }
-    std::string upper(part);
-    for (char& c : upper) c = upperAscii(c);
-    base = join(base, upper);
+    base = join(base, upperAscii(part));
   }
   return base.empty() ? std::string(".") : base;
 }

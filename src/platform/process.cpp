@@ -29,14 +29,6 @@ std::string lowerAscii(std::string_view s) {
   return out;
 }
 
-std::string upperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // One word for /bin/sh, taken literally.
 std::string shellQuote(std::string_view word) {
   std::string out = "'";

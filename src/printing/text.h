@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "datafiles/mask.h"
+#include "platform/dosname.h"
 
 namespace box::printing_text {
 
@@ -20,12 +21,7 @@ inline std::string_view trim(std::string_view s) { return trimLeft(trimRight(s))
 inline bool isBlank(std::string_view s) { return trimRight(s).empty(); }
 
 // Upper case as the old box office did it: only a-z change; code page 437 letters stay.
-inline std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+inline std::string upper(std::string_view s) { return upperAscii(s); }
 inline bool isYesAnyCase(std::string_view s) { return upper(s) == "Y"; }
 
 

@@ -7,6 +7,7 @@
 #include "datafiles/feature.h"
 #include "datafiles/journal.h"
 #include "platform/device.h"
+#include "platform/dosname.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "printing/refundform.h"
@@ -16,13 +17,6 @@
 namespace box {
 
 namespace {
-
-std::string upperCase(std::string s) {
-  for (char& ch : s) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return s;
-}
 
 std::string withoutTrailingBlanks(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -115,7 +109,7 @@ void commitRefund(Console& console, RefundRun& run) {
   const RefundForm form = refundForm(in);
   sendToPrinter(run, form.drawerPulse, form.form, console, form.runDrawerUtilityFirst);
 
-  const bool serialDrawer = upperCase(withoutTrailingBlanks(printer.drawerPulse)) == "S";
+  const bool serialDrawer = upperAscii(withoutTrailingBlanks(printer.drawerPulse)) == "S";
   for (;;) {
     // 11. The serial drawer.
     if (serialDrawer) runDrawerUtility(console, run);

@@ -5,6 +5,7 @@
 #include "datafiles/config.h"
 #include "datafiles/feature.h"
 #include "datafiles/schedule.h"
+#include "platform/dosname.h"
 #include "platform/file.h"
 
 namespace box {
@@ -57,13 +58,7 @@ std::string trimBoth(std::string_view s) {
   return trimRight(s);
 }
 
-std::string upperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+std::string upperAscii(std::string_view s) { return box::upperAscii(s); }
 
 }  // namespace site
 
