@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/file.h"
 #include "terminal/site.h"
@@ -124,6 +126,26 @@ TEST_F(TerminalRun, CompletedSaleShowsTheLastSaleAndMayReturnToFeatures) {
   EXPECT_EQ(back.text(21, 31, 11), "LAST SALE: ");
   EXPECT_EQ(back.text(21, 42, 8), "$   6.50");
   EXPECT_EQ(site.readInt16("SEAT1.DAT", 10), 4);
+}
+
+// The show time comes from the showing the run started on, not only from an F10 press.
+TEST_F(TerminalRun, TicketAndJournalCarryTheCurrentShowTime) {
+  site.int16("showtime.dat", 1, 3);
+  const auto lpt1 = site.root() / "lpt1.out";
+  setenv("LPT1", lpt1.c_str(), 1);
+  con.pushKeys({kKeyF1, kKeySpace});
+  EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
+  unsetenv("LPT1");
+
+  std::ifstream j(site.find("journal.jnl"), std::ios::binary);
+  const std::string journal{std::istreambuf_iterator<char>(j), {}};
+  ASSERT_GE(journal.size(), 42u) << journal;
+  // Time, three blanks, the title, three blanks, the show time, then blanks to column 43.
+  EXPECT_EQ(journal.substr(8, 34), "   THE TEST FEATURE   7:05" + std::string(8, ' '));
+
+  std::ifstream p(lpt1, std::ios::binary);
+  const std::string ticket{std::istreambuf_iterator<char>(p), {}};
+  EXPECT_NE(ticket.find("DEC 24  7:05"), std::string::npos) << ticket;
 }
 
 TEST_F(TerminalRun, OtherKeysDoNothing) {
