@@ -1,5 +1,6 @@
 #include "datafiles/mask.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -181,6 +182,14 @@ std::string plainNumber(float value) {
     text = mantissa + ex;
   }
   return sign + text + " ";
+}
+
+std::string thousandsField(std::int64_t bytes, int positions) {
+  std::int64_t limit = 1;
+  for (int i = 0; i < positions; ++i) limit *= 10;
+  const std::int64_t thousands = std::clamp<std::int64_t>(bytes / 1000, 0, limit - 1);
+  const std::string digits = thousands == 0 ? "" : std::to_string(thousands);
+  return std::string(static_cast<std::size_t>(positions) - digits.size(), ' ') + digits;
 }
 
 }  // namespace box

@@ -10,6 +10,7 @@
 // digits than the mask holds is printed whole with "%" in front.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -30,5 +31,10 @@ std::string formatMask(std::string_view mask, std::initializer_list<MaskArg> arg
 // 7 significant digits with no leading zero before the point (exponent form for large
 // values), then one trailing blank. 1234 -> " 1234 ".
 std::string plainNumber(float value);
+
+// A byte count in whole thousands, cut off, right-aligned in `positions` places and blank below
+// a thousand: the figure that the "######" byte field shows under its "k" ("312" of 312,456).
+// Figures too large for the places show the largest they hold.
+std::string thousandsField(std::int64_t bytes, int positions);
 
 }  // namespace box

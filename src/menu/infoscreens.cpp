@@ -126,7 +126,7 @@ void showInformation(Console& console, const InfoFacts& facts) {
   paint(s, 6, 48, kLightGrey, kBlack, salesDate);
   paint(s, 9, 48, kLightGrey, kBlack, systemDateText(console.clock().now()));
   // The thousands end at column 50, where "k Available" begins.
-  paint(s, 8, 46, kLightGrey, kBlack, thousandsField(facts.freeMemory, 5));
+  paint(s, 8, 46, kLightGrey, kBlack, thousandsField(static_cast<std::int64_t>(facts.freeMemory), 5));
   paint(s, 8, 51, kLightGrey, kBlack, "k Available");
 
   paint(s, 8, 1, kGreen, kBlack, "Disk Operating System:");
@@ -212,16 +212,6 @@ std::string osVersionLine() {
   const std::size_t dash = release.find('-');
   if (dash != std::string::npos) release.resize(dash);
   return std::string(u.sysname) + " " + release;
-}
-
-std::string thousandsField(float bytes, int positions) {
-  long limit = 1;
-  for (int i = 0; i < positions; ++i) limit *= 10;
-  const double thousands = std::floor((bytes < 0 ? 0.0 : static_cast<double>(bytes)) / 1000.0);
-  const long shown =
-      thousands > static_cast<double>(limit - 1) ? limit - 1 : static_cast<long>(thousands);
-  return formatMask(std::string(static_cast<std::size_t>(positions), '#'),
-                    static_cast<float>(shown));
 }
 
 }  // namespace box

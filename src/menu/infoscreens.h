@@ -37,8 +37,4 @@ void showMemoryMessage(Console& console);
 // A short version line of the running operating system ("Linux 6.1.0").
 std::string osVersionLine();
 
-// The free-memory field: `bytes` as thousands right-aligned in `positions` characters, so
-// that followed by "k" it reads as the thousands ("   412" for 412,345 bytes).
-std::string thousandsField(float bytes, int positions);
-
 }  // namespace box

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/console.h"
+#include "datafiles/mask.h"
 #include "menu/clockline.h"
 #include "menu/infoscreens.h"
 #include "menu/launcher.h"
@@ -54,7 +55,7 @@ class MenuRun {
 
     paint(s_, 25, 1, kBrightWhite, kBrown, std::string(80, ' '));
     // The thousands end at column 71, where "k Free" begins.
-    paint(s_, 25, 66, kBrightWhite, kBrown, thousandsField(freeAtStart_, 6));
+    paint(s_, 25, 66, kBrightWhite, kBrown, thousandsField(static_cast<std::int64_t>(freeAtStart_), 6));
     paint(s_, 25, 72, kBrightWhite, kBrown, "k Free");
     paint(s_, 25, 1, kBrightWhite, kBrown, "   Version 1.02 ");
 

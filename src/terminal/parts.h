@@ -35,8 +35,10 @@ std::string clockDateField(int month, int day, int year);
 // Hour in 12-hour form and its suffix ("am   " / "pm   ").
 void twelveHour(int hour24, int& hour12, std::string& suffix);
 
-// Columns 69-77 of the status line: free bytes with "######", the last three positions
-// covered by "k Free", so the figure reads in thousands, cut off ("312k Free").
+// Columns 66-77 of the status line: the free memory in thousands, cut off, ending where
+// "k Free" starts at column 72. Below a million bytes this is exactly the "######" byte field
+// with its last three places covered ("312k Free" from column 69); a Linux PC has more, and
+// its thousands run on to the left instead of overflowing the field.
 std::string freeMemoryText(std::int64_t freeBytes);
 
 // The date of a clock reading as mm-dd-yyyy, the form of the sales date.

@@ -17,10 +17,6 @@ using namespace term;
 inline constexpr std::string_view kProductBanner = "  Varnoquil Box Office Edition";
 static_assert(kProductBanner.size() == 30);
 
-// The six-position figure in bytes, of which "k Free" covers the last three: the most it can
-// show without overflowing is 999,999 bytes, so more free memory shows as 999k.
-inline constexpr std::int64_t kFreeFigureCap = 999'999;
-
 std::string mmddyyyy(const DateTime& when) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", when.month % 100, when.day % 100,
@@ -29,8 +25,7 @@ std::string mmddyyyy(const DateTime& when) {
 }
 
 std::string freeMemoryText(std::int64_t freeBytes) {
-  freeBytes = std::clamp<std::int64_t>(freeBytes, 0, kFreeFigureCap);
-  return formatMask("######", static_cast<float>(freeBytes)).substr(0, 3) + "k Free";
+  return thousandsField(freeBytes, 6) + "k Free";
 }
 
 void drawStatusLine(TerminalContext& ctx) {
@@ -50,7 +45,7 @@ void drawStatusLine(TerminalContext& ctx) {
     put(s, 25, 18, kYellow + kBlink, kBrown,
         "Sales Date (" + part(0, 2) + "/" + part(3, 2) + "/" + yy + ") differs from system date!");
   }
-  put(s, 25, 69, kBrightWhite, kBrown, freeMemoryText(freeMemoryBytes()));
+  put(s, 25, 66, kBrightWhite, kBrown, freeMemoryText(freeMemoryBytes()));
   put(s, 25, 1, kBrightWhite, kBrown, "  Terminal #1 ");
   for (int r : {24, 21, 20, 22}) putChars(s, r, 1, kLightGrey, kBlue, ' ', 80);
 }

@@ -1,6 +1,7 @@
 // The information, product and memory screens, and the system log.
 #include <gtest/gtest.h>
 
+#include "datafiles/mask.h"
 #include "menu/infoscreens.h"
 #include "menu_fixture.h"
 
@@ -54,9 +55,9 @@ TEST_F(Screens, FreeMemoryFieldShowsThousands) {
     const char* text;
   };
   for (const Case& c :
-       {Case{412345, 6, "   412"}, Case{98765, 6, "    98"}, Case{999, 6, "     0"},
+       {Case{412345, 6, "   412"}, Case{98765, 6, "    98"}, Case{999, 6, "      "},
         Case{2.5e9f, 6, "999999"}, Case{2.5e9f, 5, "99999"}, Case{16'000'000, 5, "16000"}}) {
-    EXPECT_EQ(thousandsField(c.bytes, c.positions), c.text) << c.bytes;
+    EXPECT_EQ(thousandsField(static_cast<std::int64_t>(c.bytes), c.positions), c.text) << c.bytes;
   }
 }
 

@@ -92,18 +92,20 @@ TEST(StatusLine, BannerOrSalesDateWarning) {
   MemConsole later(DateTime{2026, 12, 25, 9, 0, 0});
   TerminalContext next(later, buildTraits(TerminalBuild::Receipt), {});
   drawStatusLine(next);
-  EXPECT_EQ(later.text(25, 18, 50), "Sales Date (12/24/26) differs from system date!   ");
+  EXPECT_EQ(later.text(25, 18, 48), "Sales Date (12/24/26) differs from system date! ");
   EXPECT_TRUE(later.cell(25, 18).blink);
   EXPECT_EQ(later.cell(25, 18).fg, kYellow);
   for (int row : {20, 21, 22, 24}) EXPECT_EQ(later.cell(row, 1).bg, kBlue);
 }
 
 TEST(StatusLine, FreeMemoryInThousandsCutOff) {
-  EXPECT_EQ(freeMemoryText(312'456), "312k Free");
-  EXPECT_EQ(freeMemoryText(98'765), " 98k Free");
-  EXPECT_EQ(freeMemoryText(999), "   k Free");
-  EXPECT_EQ(freeMemoryText(8'000'000'000), "999k Free");  // the field holds no more
-  EXPECT_EQ(freeMemoryText(-1), "   k Free");
+  // From column 66; the figure of the old byte field starts at column 69.
+  EXPECT_EQ(freeMemoryText(312'456), "   312k Free");
+  EXPECT_EQ(freeMemoryText(98'765), "    98k Free");
+  EXPECT_EQ(freeMemoryText(999), "      k Free");
+  EXPECT_EQ(freeMemoryText(45'678'901), " 45678k Free");  // runs on to the left
+  EXPECT_EQ(freeMemoryText(8'000'000'000), "999999k Free");  // six places at most
+  EXPECT_EQ(freeMemoryText(-1), "      k Free");
 }
 
 TEST(ErrorScreens, TerminalPolicyReactions) {
