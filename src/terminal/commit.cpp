@@ -211,8 +211,17 @@ Continuation commitSale(TerminalContext& ctx) {
       in.ticketNumber = number;
       in.timeOfSale = timeOfDayText(now.hour, now.minute, now.second);
       const std::uint64_t takenBefore = run.printer.bytesTaken();
-      for (const std::string& piece : ctx.traits.ticket(in)) {
-        if (run.printer.send(piece) == PieceOutcome::Abandoned) {
+      Pieces pieces = ctx.traits.ticket(in);
+      for (std::size_t p = 0; p < pieces.size(); ++p) {
+        // The time sold is the time its row goes out, also after the cashier has loaded
+        // paper; the rows stay the same, only their clock text moves on.
+        const DateTime rowAt = ctx.clock.now();
+        if (std::string sold = timeOfDayText(rowAt.hour, rowAt.minute, rowAt.second);
+            sold != in.timeOfSale) {
+          in.timeOfSale = std::move(sold);
+          pieces = ctx.traits.ticket(in);
+        }
+        if (run.printer.send(pieces[p]) == PieceOutcome::Abandoned) {
           // A ticket the printer took any part of may carry its number on paper.
           if (run.printer.bytesTaken() > takenBefore) next[c] = number + 1.0f;
           if (run.numbers) run.numbers->numbers = next;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/syscalls.h"
 #include "sale_site.h"
 
 namespace box {
@@ -255,6 +256,34 @@ TEST_F(PrinterStopsInTicketTwo, NoKeepsTheFirstTicketAndBooksNothing) {
   EXPECT_EQ(getSingle("data/ticknum.dat", 30), 102.0f);
   EXPECT_FALSE(*lockConflict("data\\ticknum.dat"));
   EXPECT_FALSE(*lockConflict("data\\DAY0305.JNL"));
+}
+
+// The time sold is read as each row goes out: a stub printed after the cashier has loaded
+// paper carries the later time, the main part the earlier one.
+TEST_F(Commit, TimeSoldIsTakenWhenItsRowIsSent) {
+  TerminalContext ctx(console_, buildTraits(TerminalBuild::Boca), {});
+  ctx.state = ctx_->state;
+  ctx.state.stubOption = "Y";
+  ctx.state.timeSoldOption = "Y";
+  ctx.state.adMessageOption = "Y";
+  ctx.state.ticketCount = {1, 0, 0, 0, 0, 0};
+  console_.answer = [](test::AnswerConsole& c) {
+    EXPECT_EQ(c.text(14, 53, 25), "   LOAD PRINTER PAPER!   ");
+    c.fakeClock().advanceMs(61'000);
+    return 'Y';
+  };
+  {
+    FaultInjector faults;
+    // Rows 1-6 and the time of sale go out; the advertising block meets the end of the paper.
+    faults.failOnce(Sys::Write, 8, ENOSPC);
+    ASSERT_EQ(commitSale(ctx), Continuation::at(Step::AfterSaleRefresh));
+  }
+  EXPECT_EQ(console_.keysAsked, 1);
+  const std::string out = slurp(printerOut_);
+  EXPECT_NE(out.find("<RC030,310>19:05:00<LT3><RC215,001><HXR415><F9><HW1,1>\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("<RR><F9><HW1,1><RC340,025>19:06:01\r\n"), std::string::npos) << out;
 }
 
 TEST_F(Commit, OutOfPaperAtTheFirstTicketAnsweredNoIssuesNoNumber) {
