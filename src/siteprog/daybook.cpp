@@ -24,7 +24,8 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...) {
   return buf;
 }
 
-std::string money(double amount) { return format("$%10.2f", amount); }
+// Sums are single-precision like the terminal's own total, so both round alike.
+std::string money(float amount) { return format("$%10.2f", static_cast<double>(amount)); }
 
 // Reads the records of one counter file under its whole-file lock.
 template <class Fn>
@@ -45,8 +46,8 @@ std::string placeName(const SiteNames& names, int n, int s) {
 struct Tally {
   int sold = 0;
   int refunded = 0;
-  double soldMoney = 0;
-  double refundMoney = 0;
+  float soldMoney = 0;
+  float refundMoney = 0;
   void add(const JournalEntry& e) {
     if (e.kind == JournalEntry::Kind::Refund) {
       refunded += e.quantity;
@@ -63,7 +64,7 @@ struct Tally {
     refundMoney += t.refundMoney;
   }
   int net() const { return sold - refunded; }
-  double netMoney() const { return soldMoney - refundMoney; }
+  float netMoney() const { return soldMoney - refundMoney; }
 };
 
 std::string tallyLine(const std::string& label, const Tally& t) {
@@ -235,7 +236,7 @@ std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames&
   }
   out.push_back(format("DAY TOTAL %d tickets sold, %d refunded, %d net", day.sold, day.refunded, day.net()));
   out.push_back(format("  Ticket sales  %s", money(day.soldMoney).c_str()));
-  out.push_back(format("  Refunds       %s", money(day.refundMoney == 0 ? 0.0 : -day.refundMoney).c_str()));
+  out.push_back(format("  Refunds       %s", money(day.refundMoney == 0 ? 0.0f : -day.refundMoney).c_str()));
   out.push_back(format("  Day total     %s", money(day.netMoney()).c_str()));
   out.push_back(format("  Terminal 1 money total %s", money(terminalTotal).c_str()));
   if (!journal.reading.unreadable.empty()) {
