@@ -6,19 +6,14 @@
 
 #include "datafiles/mask.h"
 #include "platform/dosname.h"
+#include "platform/text.h"
 
 namespace box::printing_text {
 
-inline std::string_view trimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-inline std::string_view trimLeft(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return s;
-}
-inline std::string_view trim(std::string_view s) { return trimLeft(trimRight(s)); }
-inline bool isBlank(std::string_view s) { return trimRight(s).empty(); }
+inline std::string_view trimRight(std::string_view s) { return trimBlanksRight(s); }
+inline std::string_view trimLeft(std::string_view s) { return trimBlanksLeft(s); }
+inline std::string_view trim(std::string_view s) { return trimBlanks(s); }
+inline bool isBlank(std::string_view s) { return trimBlanksRight(s).empty(); }
 
 // Upper case as the old box office did it: only a-z change; code page 437 letters stay.
 inline std::string upper(std::string_view s) { return upperAscii(s); }

@@ -10,6 +10,7 @@
 #include "platform/dosname.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "printing/refundform.h"
 #include "refund/refundfiles.h"
 #include "refund/refundpolicy.h"
@@ -17,11 +18,6 @@
 namespace box {
 
 namespace {
-
-std::string withoutTrailingBlanks(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The serial drawer's utility takes the terminal while it runs.
 void runDrawerUtility(Console& console, RefundRun& run) {
@@ -109,7 +105,7 @@ void commitRefund(Console& console, RefundRun& run) {
   const RefundForm form = refundForm(in);
   sendToPrinter(run, form.drawerPulse, form.form, console, form.runDrawerUtilityFirst);
 
-  const bool serialDrawer = upperAscii(withoutTrailingBlanks(printer.drawerPulse)) == "S";
+  const bool serialDrawer = upperAscii(trimBlanksRight(printer.drawerPulse)) == "S";
   for (;;) {
     // 11. The serial drawer.
     if (serialDrawer) runDrawerUtility(console, run);

@@ -9,15 +9,11 @@
 #include "datafiles/recordfile.h"
 #include "datafiles/refundtally.h"
 #include "datafiles/schedule.h"
+#include "platform/text.h"
 
 namespace box {
 
 namespace {
-
-std::string rightTrimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // One counter file opened and locked whole (the lock waited for) for one read or one
 // read-modify-write; what was written is flushed before the lock goes.
@@ -79,7 +75,7 @@ void readStartValues(RefundRun& run) {
   Schedule schedule;
   (void)loadSchedule(run.feature, schedule);
   for (int s = 1; s <= kShows; ++s) {
-    run.showTime[idx(s)] = rightTrimmed(schedule[idx(s)].showTime);
+    run.showTime[idx(s)] = std::string(trimBlanksRight(schedule[idx(s)].showTime));
     run.capacity[idx(s)] = schedule[idx(s)].seatCapacity;
   }
 }

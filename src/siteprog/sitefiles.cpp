@@ -7,6 +7,7 @@
 #include "datafiles/schedule.h"
 #include "platform/dosname.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace box {
 
@@ -48,15 +49,9 @@ std::vector<std::string> splitLines(std::string_view text) {
   return lines;
 }
 
-std::string trimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
+std::string trimRight(std::string_view s) { return std::string(trimBlanksRight(s)); }
 
-std::string trimBoth(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return trimRight(s);
-}
+std::string trimBoth(std::string_view s) { return std::string(trimBlanks(s)); }
 
 std::string upperAscii(std::string_view s) { return box::upperAscii(s); }
 
