@@ -146,7 +146,7 @@ RefundForm refundForm(const RefundFormInput& in) {
     return out;
   }
   if (drawerPulseWanted(in.drawerMode)) out.drawerPulse = fglDrawerPulse();
-  out.runDrawerUtilityFirst = kind == RefundFormKind::Pa2002 && upper(in.drawerMode) == "S";
+  out.runDrawerUtilityFirst = kind == RefundFormKind::Pa2002 && drawerUtilityWanted(in.drawerMode);
   out.journalCategoryName = fglRefundCategoryName(in.categoryName);
   out.form = kind == RefundFormKind::Pa2002 ? pa2002Form(in, out.journalCategoryName)
                                             : bocaForm(in, out.journalCategoryName);

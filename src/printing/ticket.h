@@ -96,8 +96,10 @@ std::string bocaStubTitle(std::string_view featureTitle);
 Pieces pa2002Ticket(const TicketInput& in);
 
 // Drawer pulse through the printer when `pulseMode` (printer1.dat item 3) is neither "N"
-// nor blank. The serial drawer utility for "S" (any case) is the caller's business.
+// nor blank.
 bool drawerPulseWanted(std::string_view pulseMode);
+// The serial drawer's utility runs for "S" in any case. Trailing blanks count: only a quoted
+// item keeps them, and a quoted "S " is not the serial drawer (its pulse still goes out).
 bool drawerUtilityWanted(std::string_view pulseMode);
 // Receipt printers: 1B 07, CR LF, 1C, CR LF for the IDP; 1B 70 00 19 7D for every other name.
 std::string receiptDrawerPulse(std::string_view printerName);

@@ -7,11 +7,10 @@
 #include "datafiles/feature.h"
 #include "datafiles/journal.h"
 #include "platform/device.h"
-#include "platform/dosname.h"
 #include "platform/file.h"
 #include "platform/process.h"
-#include "platform/text.h"
 #include "printing/refundform.h"
+#include "printing/ticket.h"
 #include "refund/refundfiles.h"
 #include "refund/refundpolicy.h"
 
@@ -105,7 +104,7 @@ void commitRefund(Console& console, RefundRun& run) {
   const RefundForm form = refundForm(in);
   sendToPrinter(run, form.drawerPulse, form.form, console, form.runDrawerUtilityFirst);
 
-  const bool serialDrawer = upperAscii(trimBlanksRight(printer.drawerPulse)) == "S";
+  const bool serialDrawer = drawerUtilityWanted(printer.drawerPulse);
   for (;;) {
     // 11. The serial drawer.
     if (serialDrawer) runDrawerUtility(console, run);

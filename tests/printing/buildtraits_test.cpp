@@ -80,6 +80,8 @@ TEST(DrawerPulse, PerBuildPrinterAndMode) {
   EXPECT_TRUE(drawerUtilityWanted("S"));
   EXPECT_TRUE(drawerUtilityWanted("s"));
   EXPECT_FALSE(drawerUtilityWanted("Y"));
+  EXPECT_FALSE(drawerUtilityWanted("S "));
+  EXPECT_TRUE(drawerPulseWanted("S "));
 }
 
 TEST(AfterLastTicket, EscPosResetOnlyInTheReceiptBuild) {

@@ -83,6 +83,28 @@ TEST(RefundForms, ReceiptFormForOneTicketOfAnyOtherPrinter) {
   EXPECT_EQ(site.drawerRuns(), 0);
 }
 
+// The drawer mode names the serial drawer as "S" in any case; a quoted "S " keeps its blank
+// and is not the serial drawer, though the FGL pulse still goes out for it.
+TEST(RefundForms, SerialDrawerModeInAnyCaseButNotWithATrailingBlank) {
+  struct Case {
+    const char* model;
+    const char* mode;
+    int drawerRuns;
+    bool fglPulse;
+  };
+  const Case cases[] = {
+      {"EPSON TM-T85", "s", 1, false}, {"EPSON TM-T85", "S ", 0, false},
+      {"PA 2002", "s", 2, true},       {"PA 2002", "S ", 0, true},
+      {"BOCA/FGL", "S ", 0, true},     {"BOCA/FGL", "Y", 0, true},
+  };
+  for (const Case& c : cases) {
+    FormSite site(c.model, c.mode);
+    refund("1");
+    EXPECT_EQ(site.drawerRuns(), c.drawerRuns) << c.model << " / \"" << c.mode << '"';
+    EXPECT_EQ(site.printed().rfind("1CH" + CRLF, 0) == 0, c.fglPulse) << c.model << " / \"" << c.mode << '"';
+  }
+}
+
 TEST(RefundForms, Pa2002TicketRunsTheDrawerUtilityTwice) {
   FormSite site("PA 2002", "S");
   EXPECT_EQ(refund("3"), 2);
