@@ -125,9 +125,13 @@ void showInformation(Console& console, const InfoFacts& facts) {
   paint(s, 5, 48, kLightGrey, kBlack, facts.theatreName);
   paint(s, 6, 48, kLightGrey, kBlack, salesDate);
   paint(s, 9, 48, kLightGrey, kBlack, systemDateText(console.clock().now()));
-  // The thousands end at column 50, where "k Available" begins.
-  paint(s, 8, 46, kLightGrey, kBlack, thousandsField(static_cast<std::int64_t>(facts.freeMemory), 5));
-  paint(s, 8, 51, kLightGrey, kBlack, "k Available");
+  // The thousands end at column 50, where "k Available" begins; a figure that needs more than
+  // three places keeps its start at the values' column and moves "k Available" on instead of
+  // running into the label.
+  const auto bytes = static_cast<std::int64_t>(facts.freeMemory);
+  const std::string thousands =
+      bytes < 1'000'000 ? thousandsField(bytes, 3) : std::to_string(bytes / 1000);
+  paint(s, 8, 48, kLightGrey, kBlack, thousands + "k Available");
 
   paint(s, 8, 1, kGreen, kBlack, "Disk Operating System:");
   paint(s, 8, 24, kLightGrey, kBlack, facts.osVersion.substr(0, 13));

@@ -42,6 +42,13 @@ TEST_F(Screens, InformationScreenReactsToEscOnly) {
   EXPECT_EQ(con.cell(8, 30).bg, kLightGrey);  // back on item 1
 }
 
+TEST_F(Screens, InformationScreenKeepsALargeMemoryFigureOffItsLabel) {
+  freeBytes = 3'812'456'789;
+  con.pushKeys({'6', kKeyEnter});
+  runOnce();
+  EXPECT_EQ(con.text(8, 37, 29), "Memory  :  3812456k Available");
+}
+
 TEST_F(Screens, InformationScreenWithoutJournalPointerLeavesDateEmpty) {
   con.pushKeys({'6', kKeyEnter});
   runOnce();
