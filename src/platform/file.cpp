@@ -179,10 +179,10 @@ Result<File> File::open(std::string_view dosName, OpenMode mode) {
   }
   if (fd < 0) return codeFromErrno(errno, IoContext::Open);
   f.fd_ = fd;
+  // On either error f's destructor closes the descriptor.
   struct stat st {};
-  if (sys::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    return ErrorCode::PathAccess;  // f's destructor closes it
-  }
+  if (sys::fstat(fd, &st) < 0) return codeFromErrno(errno, IoContext::Open);
+  if (S_ISDIR(st.st_mode)) return ErrorCode::PathAccess;
   return f;
 }
 

@@ -247,6 +247,16 @@ TEST_F(Files, InputFallsBackToReadOnlyWithAReadLock) {
   EXPECT_EQ(*lockConflict("ro.dat"), true);
 }
 
+TEST_F(Files, OpenWhoseFolderCheckFailsGivesTheErrorAndClosesTheFile) {
+  put("d.dat", "abc");
+  FaultInjector inject;
+  inject.failOnce(Sys::Fstat, 1, EIO);
+  EXPECT_EQ(File::open("d.dat", OpenMode::Input).code(), ErrorCode::DeviceIo);
+  EXPECT_EQ(inject.calls(Sys::Open), 1);
+  EXPECT_EQ(inject.calls(Sys::Close), 1);
+  EXPECT_EQ(get("d.dat"), "abc");
+}
+
 TEST_F(Files, InputOpensReadWriteForWriteLocks) {
   put("rw.dat", "abc");
   auto f = File::open("rw.dat", OpenMode::Input);
