@@ -218,11 +218,12 @@ Status writeDemoSite(std::string_view dir, const DateTime& today) {
   writeSettings(site);
   writeCounters(site);
 
-  // The sales day: today's journal, named mmddyyyy so it keeps to eight characters.
+  // The sales day: today's journal, named yyyymmdd as the day start names it, so a day
+  // started again on the demo finds this one and opens the next.
   const std::string mm = twoDigits(today.month), dd = twoDigits(today.day);
   const std::string yyyy = std::to_string(today.year);
   ItemWriter log;
-  log.text("data\\JOURNAL\\" + mm + dd + yyyy + ".JNL").endLine();
+  log.text("data\\JOURNAL\\" + yyyy + mm + dd + ".JNL").endLine();
   log.text(mm + "-" + dd + "-" + yyyy).endLine();
   site.text("LOG.DAT", log);
   return site.status();
