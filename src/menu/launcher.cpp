@@ -9,19 +9,6 @@
 
 namespace box {
 
-std::string shellQuote(std::string_view word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
-}
-
 std::string SystemLauncher::find(std::string_view program) { return findProgram(program); }
 
 Result<int> SystemLauncher::run(const std::string& path) { return runChild(shellQuote(path)); }

@@ -29,19 +29,6 @@ std::string lowerAscii(std::string_view s) {
   return out;
 }
 
-// One word for /bin/sh, taken literally.
-std::string shellQuote(std::string_view word) {
-  std::string out = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() &&
@@ -133,6 +120,18 @@ std::string translateStage(std::string_view stage) {
 }
 
 }  // namespace
+
+std::string shellQuote(std::string_view word) {
+  std::string out = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
 
 std::string ownProgramDir() {
   char buf[PATH_MAX];

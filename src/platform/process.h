@@ -21,6 +21,9 @@ std::string ownProgramDir();
 // as an absolute path.
 std::string findProgram(std::string_view name);
 
+// One word for /bin/sh, taken literally: a path or an argument with blanks or quotes in it.
+std::string shellQuote(std::string_view word);
+
 // Translates a DOS command line into a /bin/sh command (see process.cpp for the table).
 std::string translateDosCommand(std::string_view dosCommand);
 

@@ -73,6 +73,12 @@ TEST_F(Programs, ChildExitStatusIsReturned) {
   EXPECT_EQ(*runChild("kill -9 $$"), 128 + 9);
 }
 
+TEST_F(Programs, QuotedWordReachesTheChildLiterally) {
+  const std::string word = "it's $HOME; *  \"x\"";
+  EXPECT_EQ(*runChild("printf %s " + shellQuote(word) + " > q.txt"), 0);
+  EXPECT_EQ(get("q.txt"), word);
+}
+
 struct DosLine {
   const char* dos;
   int status;
