@@ -11,18 +11,6 @@ using namespace printing_text;
 
 namespace {
 
-class Rows {
- public:
-  // A row followed by CR LF.
-  void line(std::string text) { pieces_.push_back(std::move(text) + "\r\n"); }
-  // A row with no line end: the next row follows directly.
-  void open(std::string text) { pieces_.push_back(std::move(text)); }
-  Pieces take() { return std::move(pieces_); }
-
- private:
-  Pieces pieces_;
-};
-
 std::string day(const TicketInput& in, std::string_view mask) {
   return ticketMask(mask, static_cast<float>(in.day));
 }
@@ -70,9 +58,9 @@ Pieces bocaTicket(const TicketInput& in) {
   r.line("<F9><HW2,2><RC117,001>" + in.monthAbbrev + day(in, " ## ") + in.showTimeText);
   if (opt.amusementTax == "Y")
     r.line("<F9><HW1,1><RC190,001>" + ticketMask("INCLUDES $##.## ", in.tax) + "TAX");
-  if (timeOn) r.open("<F9><HW1,1><RC030,310>" + in.timeOfSale);
+  if (timeOn) r.bytes("<F9><HW1,1><RC030,310>" + in.timeOfSale);
   if (advertOn) {
-    r.open("<LT3><RC215,001><HXR415>");
+    r.bytes("<LT3><RC215,001><HXR415>");
     r.line("<F9><HW1,1>");
     r.line("<F9><HW2,1><RC225,001>" + in.advert[0]);
     r.line("<F9><HW1,1><RC265,001>" + in.advert[1]);
@@ -87,7 +75,7 @@ Pieces bocaTicket(const TicketInput& in) {
 
   if (stubOn(in)) {
     // The age-restriction mark is a stub row on this printer.
-    if (restricted(in)) r.open("<RR><EI><F10><HW3,3><RC345,160>R<DI>");
+    if (restricted(in)) r.bytes("<RR><EI><F10><HW3,3><RC345,160>R<DI>");
     if (timeOn) r.line("<RR><F9><HW1,1><RC340,025>" + in.timeOfSale);
     if (screenOn) {
       if (in.auditorium >= 10)
@@ -98,11 +86,11 @@ Pieces bocaTicket(const TicketInput& in) {
     r.line("<RR><F9><HW1,1><RC340,370>" + in.theatreName);
     r.line("<F9><HW2,2><RC340,345>" + bocaStubTitle(in.featureTitle));
     r.line("<RR><F3><HW1,1><RC340,198>" + in.monthAbbrev + day(in, " ##  ") + in.showTimeText);
-    r.open("<F6><HW1,1><RC340,305>" + category(in));
+    r.bytes("<F6><HW1,1><RC340,305>" + category(in));
     r.line("<F6><HW1,1><RC340,255>" + ticketMask("$##.## ", in.price));
     r.line("<RR><F9><HW1,1><RC510,025>#" + number);
   }
-  r.open("<p>");
+  r.bytes("<p>");
   return r.take();
 }
 
@@ -157,7 +145,7 @@ Pieces pa2002Ticket(const TicketInput& in) {
     r.line("<F3><HW1,1><RC005,550>" + category(in) + price);
     r.line("<F3><HW1,1><RC005,520>#" + number);
   }
-  r.open("<p>");
+  r.bytes("<p>");
   return r.take();
 }
 

@@ -31,22 +31,12 @@ std::string_view moneyMask(float v) {
   return mask;
 }
 
-class Lines {
- public:
-  void line(std::string text) { pieces_.push_back(std::move(text) + "\r\n"); }
-  void bytes(std::string text) { pieces_.push_back(std::move(text)); }
-  Pieces take() { return std::move(pieces_); }
-
- private:
-  Pieces pieces_;
-};
-
 Pieces receiptForm(const RefundFormInput& in) {
   const std::string doubleRule(21, '\xcd');
   std::string title(trim(in.featureTitle));
   title.resize(16, ' ');
 
-  Lines f;
+  Rows f;
   f.bytes("\x1b\x40");
   f.bytes("\x1b\x21\x34");
   f.line(in.quantity > 1 ? "   TICKET REFUNDS" : "   TICKET REFUND");
@@ -81,7 +71,7 @@ Pieces receiptForm(const RefundFormInput& in) {
 
 Pieces pa2002Form(const RefundFormInput& in, const std::string& name) {
   const std::string show(trimRight(in.showTimeText));
-  Lines f;
+  Rows f;
   f.line("<F1><HW1,1>");
   f.line("<F9><HW2,1><RC003,001>Cashier:");
   f.line("<F5><HW2,2><RC043,001>" + in.theatreName);
@@ -104,7 +94,7 @@ Pieces pa2002Form(const RefundFormInput& in, const std::string& name) {
 
 Pieces bocaForm(const RefundFormInput& in, const std::string& name) {
   const std::string show(trimRight(in.showTimeText));
-  Lines f;
+  Rows f;
   f.line("<F1><HW1,1>");
   f.line("<F9><HW1,1><RC003,001>Cashier:");
   f.line("<F9><HW1,1><RC043,001>" + in.theatreName);

@@ -3,10 +3,12 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "datafiles/mask.h"
 #include "platform/dosname.h"
 #include "platform/text.h"
+#include "printing/ticket.h"
 
 namespace box::printing_text {
 
@@ -19,6 +21,19 @@ inline bool isBlank(std::string_view s) { return trimBlanksRight(s).empty(); }
 inline std::string upper(std::string_view s) { return upperAscii(s); }
 inline bool isYesAnyCase(std::string_view s) { return upper(s) == "Y"; }
 
+
+// A printer stream as pieces, one per row, which the sender writes one by one.
+class Rows {
+ public:
+  // A row followed by CR LF.
+  void line(std::string text) { pieces_.push_back(std::move(text) + "\r\n"); }
+  // Bytes with no line end: the next row follows directly.
+  void bytes(std::string text) { pieces_.push_back(std::move(text)); }
+  Pieces take() { return std::move(pieces_); }
+
+ private:
+  Pieces pieces_;
+};
 
 // A ticket mask: the text ahead of the first digit position, "$" included, is sent as it
 // stands, so an amount too wide for its digits reads " $%100.00 ". (Refund forms use the
