@@ -6,6 +6,7 @@
 
 #include "datafiles/counters.h"
 #include "datafiles/recordfile.h"
+#include "platform/dosname.h"
 #include "platform/file.h"
 
 namespace box {
@@ -96,7 +97,7 @@ EntryPlace placeEntry(const SiteNames& names, const JournalEntry& entry) {
   for (int c = 1; c <= kCategoryCount && p.category == 0; ++c) {
     const std::string name = site::trimBoth(names.category[c - 1]);
     if (name.empty()) continue;
-    if (name == entry.category || (refund && site::upperAscii(name) == site::upperAscii(entry.category))) p.category = c;
+    if (name == entry.category || (refund && upperAscii(name) == upperAscii(entry.category))) p.category = c;
   }
   return p;
 }

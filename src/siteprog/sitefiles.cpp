@@ -5,7 +5,6 @@
 #include "datafiles/config.h"
 #include "datafiles/feature.h"
 #include "datafiles/schedule.h"
-#include "platform/dosname.h"
 #include "platform/file.h"
 #include "platform/text.h"
 
@@ -52,8 +51,6 @@ std::vector<std::string> splitLines(std::string_view text) {
 std::string trimRight(std::string_view s) { return std::string(trimBlanksRight(s)); }
 
 std::string trimBoth(std::string_view s) { return std::string(trimBlanks(s)); }
-
-std::string upperAscii(std::string_view s) { return box::upperAscii(s); }
 
 }  // namespace site
 

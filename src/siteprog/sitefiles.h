@@ -22,7 +22,6 @@ std::vector<std::string> splitLines(std::string_view text);
 
 std::string trimRight(std::string_view s);
 std::string trimBoth(std::string_view s);
-std::string upperAscii(std::string_view s);
 
 }  // namespace site
 

@@ -8,6 +8,7 @@
 #include "datafiles/journal.h"
 #include "datafiles/termlock.h"
 #include "platform/device.h"
+#include "platform/dosname.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "siteprog/daybook.h"
@@ -178,7 +179,7 @@ std::string reportFileName(std::string_view journal) {
   std::string ext;
   if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
     base = std::string(journal.substr(0, dot));
-    ext = site::upperAscii(journal.substr(dot + 1));
+    ext = upperAscii(journal.substr(dot + 1));
   }
   // The day's second journal (.J01) gets the second report (.R01).
   if (ext.size() == 3 && ext[0] == 'J' && ext[1] >= '0' && ext[1] <= '9') return base + ".R" + ext.substr(1);
@@ -258,7 +259,7 @@ void showEditorNotice(Console& console, const EditorNotice& notice) {
 }
 
 int drawerPortNumber(std::string_view setting) {
-  const std::string v = site::upperAscii(site::trimBoth(setting));
+  const std::string v = upperAscii(site::trimBoth(setting));
   if (v.empty() || v == "COM1" || v == "1") return 1;
   if (v == "COM2" || v == "2") return 2;
   return 0;
