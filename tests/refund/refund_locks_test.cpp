@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "console/keys.h"
 #include "console/memconsole.h"
@@ -21,6 +22,17 @@ using testing::RefundSite;
 const RefundSite::Category kCategories[6] = {
     {"ADULT", 4.25f, 0.25f}, {"CHILD", 3.0f, 0.5f},   {"SENIOR", 3.5f, 0.25f},
     {"MATINEE", 2.75f, 0.0f}, {"STUDENT", 4.0f, 0.0f}, {"GROUP", 8.0f, 0.0f},
+};
+
+// Feature 1 at its 7:30 showing, 5 adults sold, a plain printer with the given drawer mode.
+struct Site : RefundSite {
+  explicit Site(std::string_view drawer) {
+    writeTheatreConfig(kCategories);
+    writeFeature(1, "STAR VOYAGE", 2, {{"1:15", 80}, {"7:30", 100}});
+    writeJournalPointer();
+    writePrinter("", drawer);
+    setRecord16("HOUR1.DAT", 21, 5);
+  }
 };
 
 // Hands out the keys of a MemConsole and tells the test when one of them is read.
@@ -86,13 +98,8 @@ void refundTwoWhileHeld(const Station& station) {
 }
 
 TEST(RefundLocks, WaitsForAStationHoldingTheSeatsAndKeepsItsSale) {
-  RefundSite site;
-  site.writeTheatreConfig(kCategories);
-  site.writeFeature(1, "STAR VOYAGE", 2, {{"1:15", 80}, {"7:30", 100}});
-  site.writeJournalPointer();
-  site.writePrinter("", "N");
+  Site site("N");
   site.setRecord16("SEAT1.DAT", 20, 7);
-  site.setRecord16("HOUR1.DAT", 21, 5);
 
   refundTwoWhileHeld([](const std::function<bool()>& holding) {
     // The other station takes the seats file, and books 4 more seats of the show just
@@ -113,13 +120,8 @@ TEST(RefundLocks, WaitsForAStationHoldingTheSeatsAndKeepsItsSale) {
 }
 
 TEST(RefundLocks, AHeldDescriptionSendsTheCommitBackToTheDrawer) {
-  RefundSite site;
-  site.writeTheatreConfig(kCategories);
-  site.writeFeature(1, "STAR VOYAGE", 2, {{"1:15", 80}, {"7:30", 100}});
-  site.writeJournalPointer();
-  site.writePrinter("", "S");
+  Site site("S");
   site.writeText("DESC_1.TXT", "A voyage among the stars.\r\n");
-  site.setRecord16("HOUR1.DAT", 21, 5);
 
   refundTwoWhileHeld([](const std::function<bool()>& holding) {
     // The other station's sale probes the description and holds it a moment.
