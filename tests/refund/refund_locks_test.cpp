@@ -19,20 +19,8 @@ namespace {
 
 using testing::RefundSite;
 
-const RefundSite::Category kCategories[6] = {
-    {"ADULT", 4.25f, 0.25f}, {"CHILD", 3.0f, 0.5f},   {"SENIOR", 3.5f, 0.25f},
-    {"MATINEE", 2.75f, 0.0f}, {"STUDENT", 4.0f, 0.0f}, {"GROUP", 8.0f, 0.0f},
-};
-
-// Feature 1 at its 7:30 showing, 5 adults sold, a plain printer with the given drawer mode.
 struct Site : RefundSite {
-  explicit Site(std::string_view drawer) {
-    writeTheatreConfig(kCategories);
-    writeFeature(1, "STAR VOYAGE", 2, {{"1:15", 80}, {"7:30", 100}});
-    writeJournalPointer();
-    writePrinter("", drawer);
-    setRecord16("HOUR1.DAT", 21, 5);
-  }
+  explicit Site(std::string_view drawer) { writeEveningShow(drawer); }
 };
 
 // Hands out the keys of a MemConsole and tells the test when one of them is read.

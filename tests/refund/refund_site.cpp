@@ -174,6 +174,18 @@ void RefundSite::writeJournalPointer(std::string_view date) {
   writeText("log.dat", "data\\journal.txt\r\n" + std::string(date) + "\r\n");
 }
 
+void RefundSite::writeEveningShow(std::string_view drawer) {
+  static const Category categories[6] = {
+      {"ADULT", 4.25f, 0.25f}, {"CHILD", 3.0f, 0.5f},   {"SENIOR", 3.5f, 0.25f},
+      {"MATINEE", 2.75f, 0.0f}, {"STUDENT", 4.0f, 0.0f}, {"GROUP", 8.0f, 0.0f},
+  };
+  writeTheatreConfig(categories);
+  writeFeature(1, "STAR VOYAGE", 2, {{"1:15", 80}, {"7:30", 100}});
+  writeJournalPointer();
+  writePrinter("", drawer);
+  setRecord16("HOUR1.DAT", 21, 5);
+}
+
 void RefundSite::writePrinter(std::string_view model, std::string_view drawer) {
   writeText("printer1.dat", "\"" + std::string(model) + "\"\r\n5\r\n\"" + std::string(drawer) + "\"\r\n");
 }

@@ -43,6 +43,10 @@ class RefundSite {
   // Journal pointer: data\journal.txt and the sales date.
   void writeJournalPointer(std::string_view date = "12-22-2026");
   void writePrinter(std::string_view model, std::string_view drawer);
+  // An evening show: six categories (ADULT at 4.25 + 0.25 ... GROUP at 8.00), feature 1
+  // "STAR VOYAGE" at its current showing 2, 7:30 with 100 seats, today's journal, a printer
+  // of no known make with the given drawer mode, and 5 adults sold.
+  void writeEveningShow(std::string_view drawer);
 
   std::string journal() const;   // data\journal.txt
   std::string printed() const;   // every byte sent to LPT1

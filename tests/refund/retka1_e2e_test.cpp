@@ -12,19 +12,10 @@ namespace {
 
 using testing::RefundSite;
 
-const RefundSite::Category kCategories[6] = {
-    {"ADULT", 4.25f, 0.25f}, {"CHILD", 3.0f, 0.5f},   {"SENIOR", 3.5f, 0.25f},
-    {"MATINEE", 2.75f, 0.0f}, {"STUDENT", 4.0f, 0.0f}, {"GROUP", 8.0f, 0.0f},
-};
-
 struct Site : RefundSite {
   Site() {
-    writeTheatreConfig(kCategories);
-    writeFeature(1, "STAR VOYAGE", 2, {{"1:15", 80}, {"7:30", 100}});
-    writeJournalPointer();
-    writePrinter("", "N");
+    writeEveningShow("N");
     setRecord16("SEAT1.DAT", 20, 7);
-    setRecord16("HOUR1.DAT", 21, 5);
   }
   test::PtyOptions options() const {
     test::PtyOptions o;
