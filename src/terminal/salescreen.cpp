@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "datafiles/mask.h"
+#include "platform/dosname.h"
+#include "platform/text.h"
 #include "terminal/parts.h"
 #include "terminal/termdata.h"
 #include "terminal/terminal.h"
@@ -13,7 +15,7 @@ namespace box {
 using namespace term;
 
 std::string centreIn20(std::string_view text) {
-  std::string_view t = trim(text);
+  std::string_view t = trimBlanks(text);
   if (t.size() >= 20) return std::string(t);
   std::size_t p = 20 - t.size();
   return std::string(p / 2, ' ') + std::string(t) + std::string(p - p / 2, ' ');
@@ -73,7 +75,7 @@ void drawTitleHeader(TerminalContext& ctx) {
   Screen& s = ctx.screen();
   const TerminalState& st = ctx.state;
   put(s, 3, 31, kYellow, kBlue, centreIn20(st.featureTitle));
-  std::string rating = upper(trimRight(st.featureRating));
+  std::string rating = upperAscii(trimBlanksRight(st.featureRating));
   std::string text = rating == "NOT RATED" ? rating : "Rated: " + rating;
   put(s, 4, 31, kBrightWhite, kBlue, centreIn20(text));
 }

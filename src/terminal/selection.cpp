@@ -1,6 +1,8 @@
 // Feature selection: the twelve slots with their keys; a choice is stored and the terminal
 // restarts on it. In vendrp1 the bottom row also shows the change due for the usual notes.
 #include "datafiles/mask.h"
+#include "platform/dosname.h"
+#include "platform/text.h"
 #include "terminal/termdata.h"
 #include "terminal/terminal.h"
 #include "terminal/termtext.h"
@@ -68,7 +70,7 @@ void drawFrame(TerminalContext& ctx) {
   }
   put(s, 21, 42, kBlack, kLightGrey, formatMask("$####.##", amount));
   s.color(kBrightWhite, B);
-  if (ctx.traits.tenderPanel && upper(st.tenderPanelSwitch) != "N") drawTenderPanel(ctx, amount);
+  if (ctx.traits.tenderPanel && upperAscii(st.tenderPanelSwitch) != "N") drawTenderPanel(ctx, amount);
 }
 
 }  // namespace
@@ -83,7 +85,7 @@ Continuation openFeatureSelection(TerminalContext& ctx) {
 
   std::array<std::string, kFeatures> titles;
   (void)checkLibrary(ctx, readTitlesInto(ctx, titles));
-  auto hasTitle = [&](int k) { return !trimRight(titles[static_cast<std::size_t>(k - 1)]).empty(); };
+  auto hasTitle = [&](int k) { return !trimBlanksRight(titles[static_cast<std::size_t>(k - 1)]).empty(); };
 
   drawFrame(ctx);
   for (int k = 1; k <= kFeatures; ++k) {

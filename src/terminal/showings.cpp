@@ -1,4 +1,5 @@
 // The showtime row, the F10 advance to the next showing and the start-time markers.
+#include "platform/text.h"
 #include "terminal/parts.h"
 #include "terminal/termdata.h"
 #include "terminal/terminal.h"
@@ -27,7 +28,7 @@ void drawShowtimeRow(TerminalContext& ctx) {
     const std::string& time =
         st.showings[static_cast<std::size_t>(st.currentShowing - 1)].showTime;
     if (time != "     ")
-      put(s, 6, showingColumn(st.currentShowing), kBlack, kLightGrey, trimRight(time));
+      put(s, 6, showingColumn(st.currentShowing), kBlack, kLightGrey, trimBlanksRight(time));
   }
 }
 
@@ -65,7 +66,7 @@ void markStartingShow(TerminalContext& ctx) {
   bool matched = false;
   for (int i = 1; i <= kShowings; ++i) {
     const std::string& time = st.showings[static_cast<std::size_t>(i - 1)].showTime;
-    if (trim(time) != clockText) continue;
+    if (trimBlanks(time) != clockText) continue;
     int base = 10 * (i - 1);
     put(s, 6, 7 + base, kYellow + kBlink, kBlue, ">");
     put(s, 6, (time.size() == 5 ? 15 : 14) + base, kYellow + kBlink, kBlue, "<");

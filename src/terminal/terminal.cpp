@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "datafiles/config.h"
 #include "datafiles/mask.h"
 #include "datafiles/termlock.h"
 #include "platform/device.h"
+#include "platform/dosname.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "terminal/termdata.h"
 #include "terminal/termtext.h"
 
@@ -61,7 +64,7 @@ namespace {
 constexpr std::string_view kSystemUpFile = "systemup.$$$";
 
 bool isEscPosReceipt(std::string_view printerName) {
-  std::string_view name = trimRight(printerName);
+  std::string_view name = trimBlanksRight(printerName);
   return name == "CITIZEN 231 THERMAL" || name == "EPSON TM-T85";
 }
 
@@ -90,7 +93,7 @@ void showWrongPassword(TerminalContext& ctx) {
 bool passwordMatches(TerminalContext& ctx) {
   std::string stored;
   std::string entered = askPassword(ctx, stored);
-  return upper(entered) == upper(stored);
+  return upperAscii(entered) == upperAscii(stored);
 }
 
 void clearAndEnd(TerminalContext& ctx) {
@@ -109,7 +112,7 @@ Continuation exitTerminal(TerminalContext& ctx) {
 
   std::string flag;
   (void)checkTerminal(ctx, readExitPasswordFlag(ctx, flag));
-  bool guarded = yesAnyCase(trimRight(flag));
+  bool guarded = isYesAnyCase(trimBlanksRight(flag));
   if (!guarded && ctx.traits.asksExitPassword) {
     clearAndEnd(ctx);
     return Continuation::end();
@@ -139,7 +142,7 @@ Continuation refunds(TerminalContext& ctx) {
   std::string options, refundsNeedIt;
   (void)checkTerminal(ctx, readExitPasswordFlag(ctx, options));
   (void)checkTerminal(ctx, readRefundPasswordFlag(ctx, refundsNeedIt));
-  if (yesAnyCase(trimRight(options)) && yesAnyCase(trimRight(refundsNeedIt))) {
+  if (isYesAnyCase(trimBlanksRight(options)) && isYesAnyCase(trimBlanksRight(refundsNeedIt))) {
     if (ctx.traits.asksRefundPassword && !passwordMatches(ctx)) {
       showWrongPassword(ctx);
       return Continuation::restart();
@@ -238,7 +241,7 @@ Continuation perform(TerminalContext& ctx, Step step) {
     case Step::CommandLine: {
       std::string tail;
       for (const std::string& a : ctx.args) tail += (tail.empty() ? "" : " ") + a;
-      st.noPrint = upper(trim(tail)) == "/NOPRINT";
+      st.noPrint = upperAscii(trimBlanks(tail)) == "/NOPRINT";
       return Continuation::at(Step::PoleSettings);
     }
     case Step::PoleSettings:
@@ -292,7 +295,7 @@ Continuation perform(TerminalContext& ctx, Step step) {
         return openFeatureSelection(ctx);
       }
       (void)checkLibrary(ctx, loadFeatureInto(ctx));
-      if (trimRight(st.featureTitle).empty()) {
+      if (trimBlanksRight(st.featureTitle).empty()) {
         st.openedForNoFeature = true;
         return openFeatureSelection(ctx);
       }

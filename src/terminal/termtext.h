@@ -1,4 +1,4 @@
-// Small helpers of the terminal's screens: trimming, case, and writing a text at a place.
+// Small helpers of the terminal's screens: line characters and writing a text at a place.
 #pragma once
 
 #include <cstdint>
@@ -13,25 +13,6 @@ namespace box::term {
 inline constexpr std::uint8_t kHLine = 196, kDoubleHLine = 205, kVLine = 179, kTopLeft = 218,
                               kTopRight = 191, kBottomLeft = 192, kBottomRight = 217,
                               kLeftTee = 195, kRightTee = 180, kShade = 178;
-
-inline std::string_view trimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-inline std::string_view trimLeft(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return s;
-}
-inline std::string_view trim(std::string_view s) { return trimLeft(trimRight(s)); }
-
-// Only a-z change, as the old box office's upper case did.
-inline std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-inline bool yesAnyCase(std::string_view s) { return upper(s) == "Y"; }
 
 inline void put(Screen& s, int row, int col, int fg, int bg, std::string_view cp437) {
   s.locate(row, col);
