@@ -13,6 +13,7 @@
 #include "terminal/drawer.h"
 #include "terminal/pole.h"
 #include "terminal/printfault.h"
+#include "terminal/termdata.h"
 
 namespace box {
 namespace {
@@ -72,7 +73,7 @@ TicketDate ticketDate(const std::string& salesDate) {
 }
 
 void readAdvertLines(int feature, std::array<std::string, 3>& lines) {
-  Result<File> f = File::open("data\\admsg" + std::to_string(feature) + ".TXT", OpenMode::Input);
+  Result<File> f = File::open("data\\ADMSG" + std::to_string(feature) + ".TXT", OpenMode::Input);
   if (!f) return;
   // Only three lines are printed and a line is cut at 32 KiB, so a huge file is not read on.
   std::string bytes;
@@ -106,17 +107,8 @@ Continuation commitSale(TerminalContext& ctx) {
   closeAllFilesExceptLock(ctx);
 
   // 4. Any trouble with the printer settings only costs the line-feed count.
-  {
-    PrinterSettings ps;
-    ps.name = st.printerName;
-    ps.lineFeeds = st.lineFeeds;
-    ps.drawerPulse = st.drawerPulse;
-    (void)readPrinterSettings(ps);
-    st.printerName = ps.name;
-    st.lineFeeds = static_cast<std::int16_t>(lineFeedsOrDefault(ps.lineFeeds));
-    st.drawerPulse = ps.drawerPulse;
-    st.printerNameRead = true;
-  }
+  (void)readPrinterInto(ctx);
+  st.printerNameRead = true;
 
   CommitRun run(ctx);
 

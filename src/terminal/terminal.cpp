@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "printing/ticket.h"
 #include "terminal/termdata.h"
 #include "terminal/termtext.h"
 
@@ -61,12 +62,7 @@ void keysOffDuringSale(TerminalContext& ctx) {
 
 namespace {
 
-constexpr std::string_view kSystemUpFile = "systemup.$$$";
-
-bool isEscPosReceipt(std::string_view printerName) {
-  std::string_view name = trimBlanksRight(printerName);
-  return name == "CITIZEN 231 THERMAL" || name == "EPSON TM-T85";
-}
+constexpr std::string_view kSystemUpFile = "SYSTEMUP.$$$";
 
 // Hands the screen to another program of the box office and takes it back.
 void runOutside(TerminalContext& ctx, std::string_view program) {
@@ -76,8 +72,7 @@ void runOutside(TerminalContext& ctx, std::string_view program) {
 }
 
 void deleteSystemUp() {
-  Status st = removeFile(kSystemUpFile);
-  (void)st;  // a missing file is no error
+  (void)removeFile(kSystemUpFile);  // a missing file is no error
 }
 
 void showWrongPassword(TerminalContext& ctx) {
@@ -228,9 +223,12 @@ Continuation waitForSale(TerminalContext& ctx) {
   }
 }
 
-void sendPrinterReset(TerminalContext& ctx) {
+// The ESC/POS receipt printers are reset at every screen build.
+void resetReceiptPrinter(TerminalContext& ctx) {
+  const std::string reset = escPosReset(ctx.state.printerName);
+  if (reset.empty()) return;
   Result<Printer> printer = Printer::open();
-  Status st = printer ? printer->write("\x1b@") : printer.status();
+  Status st = printer ? printer->write(reset) : printer.status();
   (void)checkTerminal(ctx, st);
 }
 
@@ -314,7 +312,7 @@ Continuation perform(TerminalContext& ctx, Step step) {
       (void)checkTerminal(ctx, readPoleInto(ctx, 5));
       (void)checkLibrary(ctx, readLastSaleInto(ctx));
       drawLastSale(ctx);
-      if (st.printerNameRead && isEscPosReceipt(st.printerName)) sendPrinterReset(ctx);
+      if (st.printerNameRead) resetReceiptPrinter(ctx);
       if (st.committedInThisRun) {
         std::int16_t back = 0;
         if (checkTerminal(ctx, readReturnToFeatures(ctx, back)) && back == 1) {
