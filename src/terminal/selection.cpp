@@ -126,14 +126,9 @@ Continuation openFeatureSelection(TerminalContext& ctx) {
   // The clock and the blanker keep running while the cashier chooses.
   startTimer(ctx);
   for (;;) {
-    int key = st.timerRunning ? ctx.timer.waitKey(ctx.console) : ctx.console.readKey();
-    if (key == kNoKey) {
-      if (ctx.timer.fire()) {
-        Continuation c = tick(ctx);
-        if (!c.resumes()) return c;
-      }
-      continue;
-    }
+    Continuation stop;
+    const int key = waitKeyOrTick(ctx, stop);
+    if (key == kNoKey) return stop;
     if (key == kKeyEsc) return Continuation::restart();
     if (key == kKeyRight && keyOn(ctx, KeySlot::Right)) {
       toggleReturnToFeatures(ctx);

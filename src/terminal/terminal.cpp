@@ -187,14 +187,9 @@ Continuation cancelSale(TerminalContext& ctx) {
 Continuation waitForSale(TerminalContext& ctx) {
   TerminalState& st = ctx.state;
   for (;;) {
-    int key = st.timerRunning ? ctx.timer.waitKey(ctx.console) : ctx.console.readKey();
-    if (key == kNoKey) {
-      if (st.timerRunning && ctx.timer.fire()) {
-        Continuation c = tick(ctx);
-        if (!c.resumes()) return c;
-      }
-      continue;
-    }
+    Continuation stop;
+    const int key = waitKeyOrTick(ctx, stop);
+    if (key == kNoKey) return stop;
     if (key == kKeySpace) {
       st.counting = false;
       for (KeySlot k : {KeySlot::F8, KeySlot::F9, KeySlot::F10, KeySlot::F11, KeySlot::F12})

@@ -111,7 +111,6 @@ struct TerminalState {
 
   // Keys and timer.
   std::array<bool, static_cast<int>(KeySlot::Count)> keyOn{};
-  bool timerRunning = false;
   std::int16_t tickCounter = 0;
   std::int16_t idleCounter = 0;
   bool firstTick = true;
@@ -222,6 +221,9 @@ void startTimer(TerminalContext& ctx);
 void stopTimer(TerminalContext& ctx);
 // One tick: seat refresh, blanker, clock line, showtime markers.
 Continuation tick(TerminalContext& ctx);
+// A key, with the timer's ticks handled while it is awaited. kNoKey when a tick ended the
+// wait; `stop` then says where the run goes on.
+int waitKeyOrTick(TerminalContext& ctx, Continuation& stop);
 
 // ---- showings ----
 void drawShowtimeRow(TerminalContext& ctx);

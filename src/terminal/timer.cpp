@@ -101,15 +101,10 @@ void drawClockLine(TerminalContext& ctx) {
 }
 
 void startTimer(TerminalContext& ctx) {
-  if (ctx.state.timerRunning) return;
-  ctx.state.timerRunning = true;
-  ctx.timer.start();
+  if (!ctx.timer.running()) ctx.timer.start();
 }
 
-void stopTimer(TerminalContext& ctx) {
-  ctx.state.timerRunning = false;
-  ctx.timer.stop();
-}
+void stopTimer(TerminalContext& ctx) { ctx.timer.stop(); }
 
 namespace {
 
@@ -133,7 +128,7 @@ Continuation tick(TerminalContext& ctx) {
     if (st.tickCounter > kCounterTop) st.tickCounter = 2;
     ++st.tickCounter;
     if (st.tickCounter >= 2) {
-      bool wasRunning = st.timerRunning;
+      bool wasRunning = ctx.timer.running();
       stopTimer(ctx);
       drawSeatDisplay(ctx);
       if (wasRunning) startTimer(ctx);
@@ -154,6 +149,18 @@ Continuation tick(TerminalContext& ctx) {
     markStartingShow(ctx);
   }
   return Continuation::resume();
+}
+
+int waitKeyOrTick(TerminalContext& ctx, Continuation& stop) {
+  for (;;) {
+    const int key = ctx.timer.waitKey(ctx.console);
+    if (key != kNoKey) return key;
+    if (!ctx.timer.fire()) continue;
+    if (Continuation c = tick(ctx); !c.resumes()) {
+      stop = c;
+      return kNoKey;
+    }
+  }
 }
 
 }  // namespace box
