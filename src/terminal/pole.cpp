@@ -1,10 +1,10 @@
 #include "terminal/pole.h"
 
+#include "datafiles/config.h"
+#include "datafiles/counters.h"
 #include "datafiles/mask.h"
 #include "platform/device.h"
 #include "terminal/terminal.h"
-#include "datafiles/counters.h"
-#include "datafiles/config.h"
 
 namespace box {
 namespace {
@@ -14,13 +14,18 @@ void addLine(std::string& out, std::string_view line) {
   out += "\r\n";
 }
 
+// Left-justified in `width` columns: blank-padded or cut.
+std::string fitted(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+bool hasPort(int port) { return port == 1 || port == 2; }
+
 }  // namespace
 
-std::string poleTheatreName(std::string_view theatreName) {
-  std::string name(theatreName.substr(0, 20));
-  name.resize(20, ' ');
-  return name;
-}
+std::string poleTheatreName(std::string_view theatreName) { return fitted(theatreName, 20); }
 
 std::string poleGreetingBytes(std::string_view theatreName) {
   std::string out;
@@ -46,10 +51,7 @@ std::string poleIdleBytes(std::string_view theatreName, std::string_view message
   std::string out;
   if (secondLineFromFile) {
     addLine(out, message);
-    std::string second = "\x05";
-    std::string field(secondLine45.substr(0, 45));
-    field.resize(45, ' ');
-    addLine(out, second + field);
+    addLine(out, "\x05" + fitted(secondLine45, kPoleSecondLineWidth));
   } else {
     addLine(out, poleTheatreName(theatreName));
     addLine(out, message);
@@ -66,20 +68,7 @@ Status sendToPole(int port, std::string_view bytes) {
   return written ? closed : written;
 }
 
-}  // namespace box
-
 // ---- the displays with the terminal's settings ----
-
-namespace box {
-namespace {
-
-bool fittedAnyCase(std::string_view enabled) {
-  return enabled == "Y" || enabled == "y";
-}
-
-bool hasPort(int port) { return port == 1 || port == 2; }
-
-}  // namespace
 
 void poleGreeting(TerminalContext& ctx) {
   TerminalState& st = ctx.state;
@@ -96,7 +85,7 @@ void poleGreeting(TerminalContext& ctx) {
 
 Status showPoleAfterSale(TerminalContext& ctx) {
   const TerminalState& st = ctx.state;
-  if (!fittedAnyCase(st.poleEnabled) || !hasPort(st.polePort)) return Status::ok();
+  if (!isYesAnyCase(st.poleEnabled) || !hasPort(st.polePort)) return Status::ok();
   const std::string& first = st.poleShowTitle == "Y" ? st.featureTitle : st.poleFirstLine;
   return sendToPole(st.polePort, poleAfterSaleBytes(first, st.lastSale));
 }
@@ -108,10 +97,6 @@ Status showPoleIdle(TerminalContext& ctx) {
   std::string second;
   if (fromFile) (void)readPoleSecondLine(second);
   return sendToPole(st.polePort, poleIdleBytes(st.theatreName, st.poleMessage, fromFile, second));
-}
-
-void poleAfterSale(TerminalContext& ctx) {
-  if (const Status s = showPoleAfterSale(ctx); !s) (void)handleTerminalError(ctx, s.code());
 }
 
 // Called on the way out (exit, blanker): the run ends after it whatever the error table says.

@@ -33,11 +33,11 @@ Status CommitPrinter::ensureOpen() {
 }
 
 Status CommitPrinter::sendPlain(std::string_view bytes) {
-  accepted_ = 0;
   Status st = ensureOpen();
   if (!st) return st;
-  const Status written = printer_->write(bytes, accepted_);
-  taken_ += accepted_;
+  std::size_t accepted = 0;
+  const Status written = printer_->write(bytes, accepted);
+  taken_ += accepted;
   return written;
 }
 
@@ -53,7 +53,6 @@ PieceOutcome CommitPrinter::send(std::string_view piece) {
     if (st) st = printer_->write(piece.substr(done), accepted);
     done += accepted;
     taken_ += accepted;
-    accepted_ = done;
     if (st) return PieceOutcome::Printed;
     const bool asked = st.is(ErrorCode::OutOfPaper) || st.is(ErrorCode::DeviceFault);
     if (!asked || noPrint_) return PieceOutcome::Skipped;

@@ -6,7 +6,6 @@
 // station selling the same feature waits too; that is why the prompt only appears here.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -40,8 +39,6 @@ class CommitPrinter {
   // caller decides what a failure means.
   Status sendPlain(std::string_view bytes);
 
-  // Bytes of the piece being sent that the printer already took; a retry starts after them.
-  std::size_t acceptedOfLastPiece() const { return accepted_; }
   // Bytes the printer took in this commit, whatever became of the pieces.
   std::uint64_t bytesTaken() const { return taken_; }
 
@@ -53,7 +50,6 @@ class CommitPrinter {
   Console& console_;
   bool noPrint_;
   std::optional<Printer> printer_;
-  std::size_t accepted_ = 0;
   std::uint64_t taken_ = 0;
 };
 

@@ -42,9 +42,6 @@ Status readPoleInto(TerminalContext& ctx, int lastItem) {
   Status s = readPoleSettings(pole, lastItem);
   st.poleEnabled = pole.fitted;
   st.polePort = pole.port;
-  st.polePortSpec = st.polePort == 1   ? "COM1:9600,N,8,1"
-                    : st.polePort == 2 ? "COM2:9600,N,8,1"
-                                       : "";
   st.poleFirstLine = pole.firstLine;
   st.poleShowTitle = pole.titleFirst;
   st.poleMessage = pole.idleMessage;

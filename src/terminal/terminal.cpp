@@ -27,8 +27,7 @@ TerminalContext::TerminalContext(Console& con, const BuildTraits& tr,
       traits(tr),
       clock(con.clock()),
       timer(con.clock(), 1000),
-      args(std::move(arguments)),
-      programName(tr.programName) {}
+      args(std::move(arguments)) {}
 
 TerminalContext::~TerminalContext() = default;
 

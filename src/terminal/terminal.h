@@ -6,8 +6,8 @@
 // restart, or end. Restart is in place: runTerminal runs again with a new state, every file
 // read again and the terminal lock released and taken again.
 //
-// The sale commit and the pole display (commitSale, poleGreeting, poleAfterSale,
-// poleIdleDisplay) are declared here for the sale loop and defined in commit.cpp and pole.cpp.
+// The sale commit and the pole display (commitSale, poleGreeting, poleIdleDisplay) are
+// declared here for the sale loop and defined in commit.cpp and pole.cpp.
 #pragma once
 
 #include <array>
@@ -45,7 +45,6 @@ struct TerminalState {
   // data\pole1.dat
   std::string poleEnabled;        // item 1 as read ("Y" exactly: pole fitted)
   std::int16_t polePort = 0;      // item 2: 1 COM1, 2 COM2, 0 none
-  std::string polePortSpec;       // "COM1:9600,N,8,1" / "COM2:9600,N,8,1" / empty
   std::string poleFirstLine;      // item 3
   std::string poleShowTitle;      // item 4
   std::string poleMessage;        // item 5
@@ -178,7 +177,6 @@ struct TerminalContext {
   // The terminal lock file data\vendr1.dat, locked whole from step 3 to the end of the run.
   std::unique_ptr<TerminalLock> lock;
   std::vector<std::string> args;        // command-line tail, word by word
-  std::string programName;              // started again by a restart
   // Files a step keeps open across a wait (the commit's journal, for instance); closed by
   // closeAllFilesExceptLock.
   std::vector<File*> openFiles;
@@ -266,7 +264,6 @@ void pauseMs(Console& console, std::int64_t ms);
 // The space bar with tickets counted. Continues at step 9, or restarts.
 Continuation commitSale(TerminalContext& ctx);
 void poleGreeting(TerminalContext& ctx);
-void poleAfterSale(TerminalContext& ctx);
 void poleIdleDisplay(TerminalContext& ctx);
 
 }  // namespace box
