@@ -136,10 +136,11 @@ Continuation commitSale(TerminalContext& ctx) {
   // 9.
   // The show time comes from the current showing itself: a run started on its stored
   // showing has seen no F10.
-  const int showing = st.currentShowing;
-  const int auditorium =
-      showing >= 1 && showing <= kShowings ? st.showings[showing - 1].auditorium : 0;
-  if (showing >= 1 && showing <= kShowings) st.showTimeText = st.showings[showing - 1].showTime;
+  int auditorium = 0;
+  if (const Showing* sh = currentShowingOf(st)) {
+    auditorium = sh->auditorium;
+    st.showTimeText = sh->showTime;
+  }
 
   // 10. Held until the numbers are written back: another station printing this feature
   // waits here.

@@ -54,11 +54,6 @@ int seatBarColour(int percentSold) {
 
 namespace {
 
-const Showing* current(const TerminalState& st) {
-  if (st.currentShowing < 1 || st.currentShowing > kShowings) return nullptr;
-  return &st.showings[static_cast<std::size_t>(st.currentShowing - 1)];
-}
-
 void keyLegend(Screen& s, int row, int col, std::string_view key, std::string_view rest) {
   put(s, row, col, kLightGrey, kBlue, "[");
   put(s, row, col + 1, kBrightWhite, kBlue, key);
@@ -135,7 +130,7 @@ void drawRegisterPanel(TerminalContext& ctx) {
   putChars(s, 14, 78, G, Br, kVLine, 1);
   put(s, 14, 53, W, Br, "  AUDITORIUM #           ");
   int auditorium = 0;
-  if (const Showing* sh = current(st)) auditorium = sh->auditorium;
+  if (const Showing* sh = currentShowingOf(st)) auditorium = sh->auditorium;
   put(s, 14, 67, W, Br,
       formatMask(auditorium >= 10 ? "##" : "#", static_cast<float>(auditorium)));
   put(s, 15, 52, G, Br, boxLine(kLeftTee, 25, kRightTee));
@@ -217,7 +212,7 @@ void drawSeatDisplay(TerminalContext& ctx) {
 void enableCategoryKeys(TerminalContext& ctx) {
   Screen& s = ctx.screen();
   TerminalState& st = ctx.state;
-  if (const Showing* sh = current(st)) {
+  if (const Showing* sh = currentShowingOf(st)) {
     for (int c = 1; c <= kCategories; ++c) {
       char flag = sh->categoryOnSale[static_cast<std::size_t>(c - 1)];
       if (flag == 'Y' || flag == 'y') {

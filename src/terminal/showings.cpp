@@ -24,9 +24,8 @@ void drawShowtimeRow(TerminalContext& ctx) {
     const std::string& time = st.showings[static_cast<std::size_t>(i - 1)].showTime;
     if (!time.empty()) put(s, 6, showingColumn(i), kLightGrey, kBlue, time);
   }
-  if (st.currentShowing >= 1 && st.currentShowing <= kShowings) {
-    const std::string& time =
-        st.showings[static_cast<std::size_t>(st.currentShowing - 1)].showTime;
+  if (const Showing* current = currentShowingOf(st)) {
+    const std::string& time = current->showTime;
     if (time != "     ")
       put(s, 6, showingColumn(st.currentShowing), kBlack, kLightGrey, trimBlanksRight(time));
   }

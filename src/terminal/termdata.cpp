@@ -20,11 +20,6 @@ using namespace term;
 
 namespace {
 
-Showing* currentShowingOf(TerminalState& st) {
-  if (st.currentShowing < 1 || st.currentShowing > kShowings) return nullptr;
-  return &st.showings[static_cast<std::size_t>(st.currentShowing - 1)];
-}
-
 Status readTotals(TerminalTotals& totals) { return readTerminalTotals(totals); }
 
 }  // namespace

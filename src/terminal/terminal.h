@@ -121,6 +121,12 @@ struct TerminalState {
   bool refused = false;
 };
 
+// The schedule line of the current showing; none outside 1-7.
+inline const Showing* currentShowingOf(const TerminalState& st) {
+  if (st.currentShowing < 1 || st.currentShowing > kShowings) return nullptr;
+  return &st.showings[static_cast<std::size_t>(st.currentShowing - 1)];
+}
+
 enum class Step {
   CommandLine = 1,
   PoleSettings,
