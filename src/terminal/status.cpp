@@ -1,5 +1,6 @@
 // The status line, the password box and the screens that end or restart the terminal.
-#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
 
 #include "console/editor.h"
 #include "datafiles/mask.h"
@@ -90,9 +91,25 @@ namespace {
 
 constexpr std::string_view kReportedLine = "QUORVANE CINEMA SYSTEM HAS REPORTED THE FOLLOWING ERROR! ";
 
-void waitAndLeave(Console& console) {
-  readKeyWithCursor(console);
+struct ScreenLine {
+  int row, col;
+  std::string_view text;
+};
+
+// The screens that end the terminal: a beep, the error lines, one key, then a clear screen.
+void showEndingScreen(Console& console, std::initializer_list<ScreenLine> lines) {
   Screen& s = console.screen();
+  s.cls();
+  console.beep();
+  s.showCursor(false);
+  s.locate(1, 13);
+  s.print(kReportedLine);
+  for (const ScreenLine& l : lines) {
+    s.locate(l.row, l.col);
+    s.print(l.text);
+  }
+  put(s, 15, 27, kBlack, kLightGrey, " PRESS ANY KEY TO EXIT TO DOS ");
+  readKeyWithCursor(console);
   s.color(kLightGrey, kBlack);
   s.clsAll();
   console.refresh();
@@ -116,35 +133,14 @@ void showSharingViolation(TerminalContext& ctx) {
 }
 
 void showNotInitialised(Console& console) {
-  Screen& s = console.screen();
-  s.cls();
-  console.beep();
-  s.showCursor(false);
-  s.locate(1, 13);
-  s.print(kReportedLine);
-  s.locate(3, 17);
-  s.print("*** SYSTEM NOT INITIALIZED FOR TICKET SALES ***");
-  s.locate(4, 31);
-  s.print("Consult User Guide");
-  put(s, 15, 27, kBlack, kLightGrey, " PRESS ANY KEY TO EXIT TO DOS ");
-  waitAndLeave(console);
+  showEndingScreen(console, {{3, 17, "*** SYSTEM NOT INITIALIZED FOR TICKET SALES ***"},
+                             {4, 31, "Consult User Guide"}});
 }
 
 void showAlreadyRunning(Console& console) {
-  Screen& s = console.screen();
-  s.cls();
-  console.beep();
-  s.showCursor(false);
-  s.locate(1, 13);
-  s.print(kReportedLine);
-  s.locate(3, 17);
-  s.print("*** TERMINAL ALREADY RUNNING OR SHARE ERROR ***");
-  s.locate(5, 33);
-  s.print("Recommendation:");
-  s.locate(6, 14);
-  s.print("SHARE.EXE is not loaded in memory or Terminal is in use.");
-  put(s, 15, 27, kBlack, kLightGrey, " PRESS ANY KEY TO EXIT TO DOS ");
-  waitAndLeave(console);
+  showEndingScreen(console, {{3, 17, "*** TERMINAL ALREADY RUNNING OR SHARE ERROR ***"},
+                             {5, 33, "Recommendation:"},
+                             {6, 14, "SHARE.EXE is not loaded in memory or Terminal is in use."}});
 }
 
 }  // namespace box
