@@ -480,6 +480,7 @@ void TermConsole::tone(int hz, double ticks) {
 }
 
 int TermConsole::wait(std::int64_t deadlineMs) {
+  bool hungUp = false;
   for (;;) {
     const std::int64_t now = clock().monotonicMs();
     startTones(now);
@@ -511,9 +512,15 @@ int TermConsole::wait(std::int64_t deadlineMs) {
       tsp = &ts;
     }
     const int rc = ::ppoll(&pfd, 1, tsp, &waitMask_);
-    if (rc < 0 && errno != EINTR) return kNoKey;
-    if (rc > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (pfd.revents & POLLIN) == 0)
-      throw std::runtime_error("the terminal has gone away");
+    // A failed wait would come back at once, again and again: the keyboard is lost.
+    if (rc < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("cannot wait for the keyboard: ") + std::strerror(errno));
+    if (rc > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      // A hung-up terminal also reports input that reads as nothing: what is left is read
+      // once more, then it has gone.
+      if ((pfd.revents & POLLIN) == 0 || hungUp) throw std::runtime_error("the terminal has gone away");
+      hungUp = true;
+    }
   }
 }
 

@@ -390,7 +390,13 @@ int runTerminal(TerminalBuild build, int argc, char** argv) {
     return 1;
   }
   const BuildTraits& traits = buildTraits(build);
-  while (runTerminalOnce(*console, traits, args) == RunEnd::Restart) {
+  try {
+    while (runTerminalOnce(*console, traits, args) == RunEnd::Restart) {
+    }
+  } catch (const std::exception& e) {
+    console.reset();  // the terminal is given back before the message
+    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "vendr1", e.what());
+    return 1;
   }
   return 0;
 }
