@@ -1,5 +1,7 @@
 // Feature selection: the twelve slots with their keys; a choice is stored and the terminal
 // restarts on it. In vendrp1 the bottom row also shows the change due for the usual notes.
+#include "datafiles/counters.h"
+#include "datafiles/feature.h"
 #include "datafiles/mask.h"
 #include "platform/dosname.h"
 #include "platform/text.h"
@@ -59,12 +61,12 @@ void drawFrame(TerminalContext& ctx) {
     put(s, 5, 40, kBrightWhite, B, "ESC");
   }
 
-  StationTotals totals;
-  if (!checkLibrary(ctx, readStationTotalsInto(ctx, totals))) return;
+  TerminalTotals totals;
+  if (!checkLibrary(ctx, readTerminalTotals(totals))) return;
   if (totals.lastSale == 0.0f) return;
   float amount = totals.lastSale;
   put(s, 21, 31, kBrightWhite, B, "LAST SALE: ");
-  if (totals.multiSaleFlag == 1) {
+  if (totals.multiOpen == 1) {
     put(s, 21, 26, kYellow + kBlink, B, "MULTI SUBTOTAL: ");
     amount = totals.multiSubtotal;
   }
@@ -84,7 +86,7 @@ Continuation openFeatureSelection(TerminalContext& ctx) {
   st.featureScreenOpen = true;
 
   std::array<std::string, kFeatures> titles;
-  (void)checkLibrary(ctx, readTitlesInto(ctx, titles));
+  (void)checkLibrary(ctx, readFeatureTitles(titles));
   auto hasTitle = [&](int k) { return !trimBlanksRight(titles[static_cast<std::size_t>(k - 1)]).empty(); };
 
   drawFrame(ctx);
@@ -97,7 +99,7 @@ Continuation openFeatureSelection(TerminalContext& ctx) {
   allKeysOff(ctx);
   s.showCursor(false);
   std::array<bool, kFeatures> lockedOut{};
-  (void)checkLibrary(ctx, readLockoutsInto(ctx, lockedOut));
+  (void)checkLibrary(ctx, readLockouts(lockedOut));
 
   int selectable = 0;
   for (int k = 1; k <= kFeatures; ++k) {
@@ -120,7 +122,7 @@ Continuation openFeatureSelection(TerminalContext& ctx) {
         titles[static_cast<std::size_t>(k - 1)]);
   }
 
-  (void)checkLibrary(ctx, writeLastFeatureUnlocked(ctx, st.currentFeature));
+  (void)checkLibrary(ctx, writeLastFeatureUnlocked(st.currentFeature));
   if (st.openedForNoFeature) st.currentShowing = 1;
 
   // The clock and the blanker keep running while the cashier chooses.
@@ -138,7 +140,7 @@ Continuation openFeatureSelection(TerminalContext& ctx) {
     if (k >= 1 && keyOn(ctx, static_cast<KeySlot>(k))) {
       st.currentFeature = static_cast<std::int16_t>(k);
       (void)checkLibrary(ctx, loadFeatureInto(ctx));
-      (void)checkLibrary(ctx, saveLastFeatureLocked(ctx, st.currentFeature));
+      (void)checkLibrary(ctx, saveLastFeature(st.currentFeature));
       allKeysOff(ctx);
       return Continuation::restart();
     }

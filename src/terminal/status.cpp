@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "console/editor.h"
+#include "datafiles/config.h"
 #include "datafiles/mask.h"
 #include "platform/memory.h"
 #include "terminal/parts.h"
@@ -58,7 +59,7 @@ std::string askPassword(TerminalContext& ctx, std::string& storedPassword) {
   for (int k = 1; k <= 12; ++k) setKey(ctx, static_cast<KeySlot>(k), false);
 
   storedPassword.clear();
-  (void)checkLibrary(ctx, readStoredPassword(ctx, storedPassword));
+  (void)checkLibrary(ctx, readStoredPassword(storedPassword));
 
   ctx.console.tone(300, 2);
   ctx.console.tone(400, 2);

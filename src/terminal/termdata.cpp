@@ -18,12 +18,6 @@ namespace box {
 
 using namespace term;
 
-namespace {
-
-Status readTotals(TerminalTotals& totals) { return readTerminalTotals(totals); }
-
-}  // namespace
-
 Status readPoleInto(TerminalContext& ctx, int lastItem) {
   TerminalState& st = ctx.state;
   PoleSettings pole;
@@ -143,18 +137,6 @@ Status loadScheduleInto(TerminalContext& ctx) {
   return loadSchedule(ctx.state.currentFeature, ctx.state.showings);
 }
 
-Status saveLastFeatureLocked(TerminalContext&, std::int16_t feature) {
-  return saveLastFeature(feature);
-}
-
-Status writeLastFeatureUnlocked(TerminalContext&, std::int16_t feature) {
-  return box::writeLastFeatureUnlocked(feature);
-}
-
-Status saveLastFeatureForExit(TerminalContext&, std::int16_t feature) {
-  return box::saveLastFeatureForExit(feature);
-}
-
 bool refreshSeats(TerminalContext& ctx) {
   TerminalState& st = ctx.state;
   SeatCounts sold{};
@@ -176,71 +158,39 @@ Status writeSharedShowing(TerminalContext& ctx, std::int16_t showing) {
   return writeShowingForAdvance(ctx.state.currentFeature, showing);
 }
 
-Status readStationTotalsInto(TerminalContext&, StationTotals& totals) {
-  TerminalTotals t;
-  t.lastSale = totals.lastSale;
-  t.multiOpen = totals.multiSaleFlag;
-  t.multiSubtotal = totals.multiSubtotal;
-  Status s = readTotals(t);
-  totals.lastSale = t.lastSale;
-  totals.multiSaleFlag = t.multiOpen;
-  totals.multiSubtotal = t.multiSubtotal;
-  return s;
-}
-
 Status readLastSaleInto(TerminalContext& ctx) {
-  StationTotals t;
-  Status s = readStationTotalsInto(ctx, t);
+  TerminalTotals t;
+  Status s = readTerminalTotals(t);
   if (!s) return s;
   ctx.state.lastSale = t.lastSale;
-  ctx.state.multiSaleOpen = multiSaleOpen(t.multiSaleFlag);
+  ctx.state.multiSaleOpen = multiSaleOpen(t.multiOpen);
   ctx.state.multiSubtotal = t.multiSubtotal;
   return s;
 }
 
 Status readMultiSaleFlag(TerminalContext& ctx) {
-  StationTotals t;
-  Status s = readStationTotalsInto(ctx, t);
-  if (s) ctx.state.multiSaleOpen = multiSaleOpen(t.multiSaleFlag);
+  TerminalTotals t;
+  Status s = readTerminalTotals(t);
+  if (s) ctx.state.multiSaleOpen = multiSaleOpen(t.multiOpen);
   return s;
 }
 
 Status readReturnToFeatures(TerminalContext&, std::int16_t& value) {
   TerminalTotals t;
   t.returnToFeatures = value;
-  Status s = readTotals(t);
+  Status s = readTerminalTotals(t);
   if (s) value = t.returnToFeatures;
   return s;
 }
 
 void toggleReturnToFeatures(TerminalContext& ctx) {
   TerminalTotals t;
-  if (checkTerminal(ctx, readTotals(t))) {
+  if (checkTerminal(ctx, readTerminalTotals(t))) {
     std::int16_t v = t.returnToFeatures;
     std::int16_t flipped = v == 1 ? 0 : v == 0 ? 1 : v;
     (void)checkTerminal(ctx, writeReturnToFeatures(flipped));
   }
   ctx.screen().color(kLightGrey, kBlue);
-}
-
-Status readTitlesInto(TerminalContext&, std::array<std::string, kFeatures>& titles) {
-  return readFeatureTitles(titles);
-}
-
-Status readLockoutsInto(TerminalContext&, std::array<bool, kFeatures>& lockedOut) {
-  return readLockouts(lockedOut);
-}
-
-Status readExitPasswordFlag(TerminalContext&, std::string& flag) {
-  return readExitPasswordOption(flag);
-}
-
-Status readRefundPasswordFlag(TerminalContext&, std::string& flag) {
-  return readRefundPasswordOption(flag);
-}
-
-Status readStoredPassword(TerminalContext&, std::string& password) {
-  return box::readStoredPassword(password);
 }
 
 }  // namespace box

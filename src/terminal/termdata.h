@@ -4,20 +4,12 @@
 // Values that a failed read did not reach keep what they held.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
 
 #include "platform/error.h"
 #include "terminal/terminal.h"
 
 namespace box {
-
-struct StationTotals {
-  float lastSale = 0.0f;          // record 10
-  std::int16_t multiSaleFlag = 0; // record 29
-  float multiSubtotal = 0.0f;     // record 30
-};
 
 // data\pole1.dat: item 1, and items 2..`lastItem` when item 1 is "Y" in any case.
 Status readPoleInto(TerminalContext& ctx, int lastItem);
@@ -35,10 +27,6 @@ Status loadFeatureInto(TerminalContext& ctx);        // title, rating and curren
 Status readCurrentShowingInto(TerminalContext& ctx);
 Status readRatingsInto(TerminalContext& ctx);
 Status loadScheduleInto(TerminalContext& ctx);
-Status saveLastFeatureLocked(TerminalContext& ctx, std::int16_t feature);
-Status writeLastFeatureUnlocked(TerminalContext& ctx, std::int16_t feature);
-// The exit's write: record 1 := feature and record 3 := 0, under the lock.
-Status saveLastFeatureForExit(TerminalContext& ctx, std::int16_t feature);
 
 // Seats of the current feature: seatsSold, seatsRemaining and percentSold of the current
 // showing. False when the read was skipped under the error policy.
@@ -48,7 +36,6 @@ bool refreshSeats(TerminalContext& ctx);
 Status readSharedShowing(TerminalContext& ctx, std::int16_t& showing);
 Status writeSharedShowing(TerminalContext& ctx, std::int16_t showing);
 
-Status readStationTotalsInto(TerminalContext& ctx, StationTotals& totals);
 // Records 10, 29 and 30 into lastSale, multiSaleOpen and multiSubtotal.
 Status readLastSaleInto(TerminalContext& ctx);
 // Record 29 alone into multiSaleOpen.
@@ -56,13 +43,5 @@ Status readMultiSaleFlag(TerminalContext& ctx);
 Status readReturnToFeatures(TerminalContext& ctx, std::int16_t& value);
 // The right-arrow key of vendrp1: record 32 flips between 0 and 1; other values stay.
 void toggleReturnToFeatures(TerminalContext& ctx);
-
-Status readTitlesInto(TerminalContext& ctx, std::array<std::string, kFeatures>& titles);
-Status readLockoutsInto(TerminalContext& ctx, std::array<bool, kFeatures>& lockedOut);
-
-// options.dat record 9, and zltpass.dat records 1 (password) and 3 (refunds need it).
-Status readExitPasswordFlag(TerminalContext& ctx, std::string& flag);
-Status readRefundPasswordFlag(TerminalContext& ctx, std::string& flag);
-Status readStoredPassword(TerminalContext& ctx, std::string& password);
 
 }  // namespace box

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "datafiles/config.h"
+#include "datafiles/feature.h"
 #include "datafiles/mask.h"
 #include "datafiles/termlock.h"
 #include "platform/device.h"
@@ -102,10 +103,10 @@ Continuation exitTerminal(TerminalContext& ctx) {
   TerminalState& st = ctx.state;
   allKeysOff(ctx);
   if (st.poleEnabled == "Y") poleIdleDisplay(ctx);
-  (void)checkTerminal(ctx, saveLastFeatureForExit(ctx, st.currentFeature));
+  (void)checkTerminal(ctx, saveLastFeatureForExit(st.currentFeature));
 
   std::string flag;
-  (void)checkTerminal(ctx, readExitPasswordFlag(ctx, flag));
+  (void)checkTerminal(ctx, readExitPasswordOption(flag));
   bool guarded = isYesAnyCase(trimBlanksRight(flag));
   if (!guarded && ctx.traits.asksExitPassword) {
     clearAndEnd(ctx);
@@ -119,7 +120,7 @@ Continuation exitTerminal(TerminalContext& ctx) {
     put(s, 23, 62, kLightGrey, kBlack, "\x1b" "4");
   }
   if (!guarded || !ctx.traits.asksExitPassword || passwordMatches(ctx)) {
-    (void)checkTerminal(ctx, saveLastFeatureLocked(ctx, st.currentFeature));
+    (void)checkTerminal(ctx, saveLastFeature(st.currentFeature));
     deleteSystemUp();
     clearAndEnd(ctx);
     return Continuation::end();
@@ -132,16 +133,16 @@ Continuation exitTerminal(TerminalContext& ctx) {
 Continuation refunds(TerminalContext& ctx) {
   TerminalState& st = ctx.state;
   allKeysOff(ctx);
-  (void)checkTerminal(ctx, saveLastFeatureLocked(ctx, st.currentFeature));
+  (void)checkTerminal(ctx, saveLastFeature(st.currentFeature));
   std::string options, refundsNeedIt;
-  (void)checkTerminal(ctx, readExitPasswordFlag(ctx, options));
-  (void)checkTerminal(ctx, readRefundPasswordFlag(ctx, refundsNeedIt));
+  (void)checkTerminal(ctx, readExitPasswordOption(options));
+  (void)checkTerminal(ctx, readRefundPasswordOption(refundsNeedIt));
   if (isYesAnyCase(trimBlanksRight(options)) && isYesAnyCase(trimBlanksRight(refundsNeedIt))) {
     if (ctx.traits.asksRefundPassword && !passwordMatches(ctx)) {
       showWrongPassword(ctx);
       return Continuation::restart();
     }
-    (void)checkTerminal(ctx, saveLastFeatureLocked(ctx, st.currentFeature));
+    (void)checkTerminal(ctx, saveLastFeature(st.currentFeature));
     deleteSystemUp();
   }
   runOutside(ctx, "retka1");
