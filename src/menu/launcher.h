@@ -38,7 +38,4 @@ class SystemLauncher final : public Launcher {
   void say(std::string_view text) override;
 };
 
-// A path as one word of a /bin/sh command line.
-std::string shellQuote(std::string_view word);
-
 }  // namespace box
