@@ -143,7 +143,7 @@ void drawRegisterPanel(TerminalContext& ctx) {
   putChars(s, 19, 52, G, B, kVLine, 1);
   putChars(s, 19, 78, G, B, kVLine, 1);
   put(s, 19, 53, W, B, "  LAST SALE:");
-  (void)readMultiSaleFlag(ctx);
+  (void)checkLibrary(ctx, readMultiSaleFlag(ctx));
   if (st.multiSaleOpen) {
     putChars(s, 20, 52, G, B, ' ', 27);
     putChars(s, 20, 52, G, B, kVLine, 1);
