@@ -3,22 +3,22 @@
 // feature of its own (they meet only at the journal). Durability flush on.
 //
 //   bench_stations [seconds]     (default 3)
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
+#include "bench_util.h"
 #include "console/memconsole.h"
-#include "datafiles/demosite.h"
 #include "datafiles/recordfile.h"
 #include "printing/buildtraits.h"
 #include "terminal/terminal.h"
 
 using namespace box;
-using Steady = std::chrono::steady_clock;
+using namespace box::bench;
 
 namespace {
 
@@ -27,57 +27,29 @@ int sellUntil(int feature, Steady::time_point until) {
   MemConsole con;
   TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
   TerminalState& st = ctx.state;
-  st.journalName = "data\\BENCH.JNL";
-  st.salesDate = "03-05-2024";
-  st.theatreName = "Bijou Cinema";
-  st.categoryName = {"ADULT", "SENIOR", "CHILD", "MATINEE", "GROUP", "STAFF"};
-  st.categoryPrice = {6.5f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f};
+  sellFeature(st, feature, "FEATURE " + std::to_string(feature));
   st.stubOption = st.screenNumberOption = st.adMessageOption = "N";
   st.timeSoldOption = st.taxOption = "N";
-  st.currentFeature = static_cast<std::int16_t>(feature);
-  st.featureTitle = "FEATURE " + std::to_string(feature);
-  st.currentShowing = 1;
-  st.showings[0].auditorium = 1;
-  st.showTimeText = "7:30";
-  int sales = 0;
-  while (Steady::now() < until) {
-    st.ticketCount = {2, 1, 1, 0, 0, 0};
-    st.somethingToSell = st.counting = st.saleInProgress = true;
-    if (commitSale(ctx) != Continuation::at(Step::AfterSaleRefresh)) break;
-    ++sales;
-  }
-  return sales;
+  return commitSalesUntil(ctx, until);
 }
 
 // Sales per second of two stations together, the second selling `otherFeature`.
 double twoStations(int otherFeature, int seconds) {
   const auto until = Steady::now() + std::chrono::seconds(seconds);
-  int fds[2];
-  if (pipe(fds) != 0) return 0;
-  const pid_t other = fork();
-  if (other == 0) {
-    const int n = sellUntil(otherFeature, until);
-    (void)!write(fds[1], &n, sizeof n);
-    _exit(0);
-  }
-  const int mine = sellUntil(1, until);
-  int theirs = 0;
-  (void)!read(fds[0], &theirs, sizeof theirs);
-  waitpid(other, nullptr, 0);
-  close(fds[0]);
-  close(fds[1]);
-  return static_cast<double>(mine + theirs) / seconds;
+  const std::optional<TwoStations> sales =
+      runTwoStations([until] { return sellUntil(1, until); },
+                     [until, otherFeature] { return sellUntil(otherFeature, until); });
+  if (!sales) return 0;
+  return static_cast<double>(sales->mine + sales->theirs) / seconds;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  char tmpl[] = "/tmp/box-bench-stations-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  const std::filesystem::path dir = tmpl;
-  if (!writeDemoSite(dir.string(), DateTime{2024, 3, 5, 19, 5, 0, 0})) return 1;
-  std::filesystem::current_path(dir);
+  const std::filesystem::path dir =
+      enterDemoSite("/tmp/box-bench-stations-", DateTime{2024, 3, 5, 19, 5, 0, 0});
+  if (dir.empty()) return 1;
   setenv("LPT1", "/dev/null", 1);
   setenv("COM1", "/dev/box-no-pole", 1);
   setDurableCommits(true);
@@ -90,8 +62,6 @@ int main(int argc, char** argv) {
   std::printf("two stations, one feature: %.0f sales/s together\n", twoStations(1, seconds));
   std::printf("two stations, two features: %.0f sales/s together\n", twoStations(2, seconds));
 
-  std::filesystem::current_path("/");
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  removeSite(dir);
   return 0;
 }
