@@ -2,16 +2,15 @@
 // numbers, open and lock the journal, append four lines, book seats and attendance, move the
 // terminal totals on and write the numbers back. Measured with and without the flush that
 // makes a commit durable; prints the median time per commit and the file-system calls of one.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "datafiles/counters.h"
 #include "datafiles/demosite.h"
 #include "datafiles/journal.h"
@@ -21,6 +20,7 @@
 namespace {
 
 using namespace box;
+using namespace box::bench;
 
 bool commitOnce(const JournalPointer& pointer) {
   Result<TicketReservation> numbers = reserveTicketNumbers(1);
@@ -47,30 +47,27 @@ bool commitOnce(const JournalPointer& pointer) {
 double medianUs(const JournalPointer& pointer, int runs) {
   std::vector<double> us;
   for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = Steady::now();
     if (!commitOnce(pointer)) {
       std::fprintf(stderr, "commit failed\n");
       std::exit(1);
     }
-    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    us.push_back(usSince(t0));
   }
-  std::sort(us.begin(), us.end());
-  return us[us.size() / 2];
+  return median(us);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 2000;
-  char tmpl[] = "/tmp/bench-commit-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  const std::filesystem::path site = tmpl;
-  if (!writeDemoSite(site.string(), DateTime{2026, 12, 24, 19, 0, 0, 0})) return 1;
-  std::filesystem::current_path(site);
+  const std::filesystem::path site =
+      enterDemoSite("/tmp/bench-commit-", DateTime{2026, 12, 24, 19, 0, 0, 0});
+  if (site.empty()) return 1;
   JournalPointer pointer;
   if (!readJournalPointer(pointer)) return 1;
 
-  std::printf("one 4-ticket commit, %d runs each, site in %s\n", runs, tmpl);
+  std::printf("one 4-ticket commit, %d runs each, site in %s\n", runs, site.c_str());
   setDurableCommits(false);
   (void)medianUs(pointer, 50);
   std::printf("  without flush: median %.1f us per commit\n", medianUs(pointer, runs));
@@ -96,7 +93,6 @@ int main(int argc, char** argv) {
       if (long n = count.calls(static_cast<Sys>(k)); n > 0) std::printf(" %s %ld", names[k], n);
     std::printf("\n");
   }
-  std::filesystem::current_path("/");
-  std::filesystem::remove_all(site);
+  removeSite(site);
   return 0;
 }

@@ -4,15 +4,13 @@
 //   bench_platform_names [iterations]
 //
 // "calls" counts the wrapped file calls of one resolve (stat, opendir, one readdir per entry).
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench_util.h"
 #include "platform/dosname.h"
 #include "platform/syscalls.h"
 
@@ -42,9 +40,8 @@ Figure measure(const char* dosName, int iterations) {
 
 int main(int argc, char** argv) {
   const int iterations = argc > 1 ? std::atoi(argv[1]) : 20000;
-  char tmpl[] = "/tmp/box-bench-names-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  const std::filesystem::path site = tmpl;
+  const std::filesystem::path site = box::bench::enterNewDirectory("/tmp/box-bench-names-");
+  if (site.empty()) return 1;
   std::filesystem::create_directories(site / "data");
   // About the files of a site with twelve features.
   for (int n = 1; n <= 12; ++n) {
@@ -59,7 +56,6 @@ int main(int argc, char** argv) {
        {"QVS.CFG", "LOG.DAT", "TICKNUM.DAT", "STATION1.DAT", "SHOWTIME.DAT", "LASTMOVE.DAT"}) {
     std::ofstream(site / "data" / f);
   }
-  std::filesystem::current_path(site);
 
   std::printf("%-28s %12s %10s %8s\n", "name", "ns/resolve", "calls", "scans");
   for (const char* name : {"data\\SEAT3.DAT", "data\\seat3.dat", "data\\station1.dat",
@@ -68,7 +64,6 @@ int main(int argc, char** argv) {
     std::printf("%-28s %12.0f %10.0f %8.0f\n", name, f.nsPerResolve, f.syscallsPerResolve,
                 f.scansPerResolve);
   }
-  std::filesystem::current_path("/");
-  std::filesystem::remove_all(site);
+  box::bench::removeSite(site);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_util.h"
 #include "printing/buildtraits.h"
 
 int main(int argc, char** argv) {
@@ -33,14 +34,13 @@ int main(int argc, char** argv) {
                      box::TerminalBuild::Pa2002}) {
     const box::BuildTraits& traits = box::buildTraits(build);
     std::size_t bytes = 0;
-    auto start = std::chrono::steady_clock::now();
+    const auto start = box::bench::Steady::now();
     for (int s = 0; s < sales; ++s)
       for (int seat = 0; seat < 100; ++seat) {
         in.ticketNumber = static_cast<float>(1000 + seat);
         for (const std::string& piece : traits.ticket(in)) bytes += piece.size();
       }
-    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                    .count();
+    const double us = box::bench::usSince(start);
     std::printf("%-8s %.2f us per ticket, %zu bytes per ticket\n",
                 std::string(traits.programName).c_str(), us / (sales * 100.0),
                 bytes / (static_cast<std::size_t>(sales) * 100));

@@ -4,14 +4,13 @@
 //
 //   bench_refund_commit [refunds] [idle seconds]
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "bench_util.h"
 #include "console/keys.h"
 #include "console/memconsole.h"
 #include "datafiles/demosite.h"
@@ -19,17 +18,10 @@
 #include "refund/refund.h"
 
 using namespace box;
+using namespace box::bench;
 namespace fs = std::filesystem;
-using Steady = std::chrono::steady_clock;
 
 namespace {
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 const DateTime kToday{2026, 12, 22, 19, 0, 0, 0};
 
@@ -46,8 +38,7 @@ double msPerRefund(int refunds) {
   con.pushKey(kKeyF10);
   const auto t0 = Steady::now();
   (void)runRefunds(con);
-  const auto t1 = Steady::now();
-  return std::chrono::duration<double, std::milli>(t1 - t0).count() / refunds;
+  return msSince(t0) / refunds;
 }
 
 }  // namespace
@@ -56,11 +47,8 @@ int main(int argc, char** argv) {
   const int refunds = argc > 1 ? std::atoi(argv[1]) : 200;
   const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 600;
 
-  char tmpl[] = "/tmp/bench-refund-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  const fs::path dir = tmpl;
-  if (!writeDemoSite(dir.string(), kToday).isOk()) return 1;
-  fs::current_path(dir);
+  const fs::path dir = enterDemoSite("/tmp/bench-refund-", kToday);
+  if (dir.empty()) return 1;
   setenv("LPT1", (dir / "lpt1.out").c_str(), 1);
   seedSales();
 
@@ -86,8 +74,6 @@ int main(int argc, char** argv) {
   std::printf("idle refresh: %.1f us CPU per second of idling (%.4f%% of a core)\n",
               cpuPerSecond * 1e6, cpuPerSecond * 100.0);
 
-  fs::current_path("/");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+  removeSite(dir);
   return 0;
 }
