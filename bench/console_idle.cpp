@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_util.h"
 #include "console/console.h"
 
 namespace {
@@ -78,21 +79,11 @@ int runScreen() {
   }
 }
 
+// CPU seconds the child has used so far; 0 when its account cannot be read.
 double cpuSeconds(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(f, line);
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  // Fields after the command name: state is field 3; utime and stime are 14 and 15.
-  const char* p = line.c_str() + close + 2;
-  unsigned long utime = 0, stime = 0;
-  int field = 3;
-  while (*p && field < 14) {
-    if (*p++ == ' ') ++field;
-  }
-  std::sscanf(p, "%lu %lu", &utime, &stime);
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const long ticks = box::bench::cpuTicks(pid);
+  if (ticks < 0) return 0;
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace
@@ -150,8 +141,7 @@ int main(int argc, char** argv) {
     kill(pid, SIGKILL);
     wait4(pid, &status, 0, &ru);
   }
-  const double totalCpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  const double totalCpu = box::bench::cpuSeconds(ru);
 
   std::printf("console idle, xterm-256color, %.1f s measured\n", elapsed);
   std::printf("  first paint:         %llu bytes\n", static_cast<unsigned long long>(startupBytes));

@@ -16,18 +16,14 @@
 #include <fstream>
 #include <string>
 
+#include "bench_util.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// CPU time the process has run, in nanoseconds.
-long long cpuNs(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = -1;
-  in >> ns;
-  return ns;
-}
+using box::bench::cpuNs;
 
 // Reads what the program writes until `until`; the number of bytes.
 long long drain(int master, Clock::time_point until) {

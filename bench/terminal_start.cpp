@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "console/memconsole.h"
 #include "datafiles/demosite.h"
 #include "datafiles/feature.h"
@@ -28,38 +29,13 @@
 
 namespace {
 
+using box::bench::cpuNs;
+using box::bench::cpuTicks;
+
 double nowMs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-long cpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::size_t close = all.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::vector<std::string> fields;
-  std::string f;
-  for (std::size_t i = close + 2; i <= all.size(); ++i) {
-    if (i == all.size() || all[i] == ' ') {
-      fields.push_back(f);
-      f.clear();
-    } else {
-      f += all[i];
-    }
-  }
-  // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
-  if (fields.size() < 13) return -1;
-  return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
-}
-
-// Nanoseconds the process ran on a CPU, from the scheduler's own account.
-long long cpuNs(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = -1;
-  in >> ns;
-  return ns;
 }
 
 std::size_t drain(int fd, int timeoutMs) {
@@ -142,17 +118,11 @@ void measureIdle(const std::string& dir, int seconds) {
 
 int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::atoi(argv[1]) : 15;
-  char tmpl[] = "/tmp/benchtermXXXXXX";
-  std::string dir = ::mkdtemp(tmpl);
-  if (!box::writeDemoSite(dir, box::systemClock().now()).isOk()) {
-    std::fprintf(stderr, "cannot write the demo site\n");
-    return 1;
-  }
-  std::filesystem::current_path(dir);
+  const std::string dir = box::bench::enterDemoSite("/tmp/benchterm", box::systemClock().now());
+  if (dir.empty()) return 1;
   if (!box::saveLastFeature(1).isOk()) return 1;
   timeStart();
   measureIdle(dir, seconds);
-  std::filesystem::current_path("/");
-  std::filesystem::remove_all(dir);
+  box::bench::removeSite(dir);
   return 0;
 }
