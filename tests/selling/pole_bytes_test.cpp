@@ -1,11 +1,9 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "pole_display.h"
 #include "terminal/pole.h"
 
 namespace box {
@@ -49,29 +47,13 @@ TEST(PoleBytes, IdleDisplayWithAndWithoutTheSecondLineFile) {
 // The pole's serial port is a pseudo-terminal here; its master side is the display.
 class PolePort : public ::testing::Test {
  protected:
-  void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    setenv("COM1", ptsname(master_), 1);
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(display_.open()); }
   void TearDown() override {
     unsetenv("COM1");
-    if (master_ >= 0) ::close(master_);
+    display_.close();
   }
-  std::string shown() {
-    std::string out;
-    char buf[256];
-    pollfd p{master_, POLLIN, 0};
-    while (::poll(&p, 1, 50) > 0) {
-      const ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-  int master_ = -1;
+  std::string shown() { return display_.shown(); }
+  test::PoleDisplay display_;
 };
 
 TEST_F(PolePort, BytesArriveUnchangedAndAMissingPortIsReported) {

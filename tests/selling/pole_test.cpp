@@ -1,11 +1,11 @@
 #include "terminal/pole.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <unistd.h>
 
+#include <string>
+
+#include "pole_display.h"
 #include "sale_site.h"
 #include "terminal/commit.h"
 
@@ -21,11 +21,7 @@ class Pole : public test::SaleSite {
  protected:
   void SetUp() override {
     SaleSite::SetUp();
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    setenv("COM1", ptsname(master_), 1);
+    ASSERT_NO_FATAL_FAILURE(display_.open());
     TerminalState& st = ctx_->state;
     st.poleEnabled = "Y";
     st.polePort = 1;
@@ -36,22 +32,12 @@ class Pole : public test::SaleSite {
     st.poleGreetingFlag = "Y";
   }
   void TearDown() override {
-    if (master_ >= 0) ::close(master_);
+    display_.close();
     SaleSite::TearDown();
   }
   // What reached the display since the last look.
-  std::string shown() {
-    std::string out;
-    char buf[512];
-    pollfd p{master_, POLLIN, 0};
-    while (::poll(&p, 1, 50) > 0) {
-      const ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-  int master_ = -1;
+  std::string shown() { return display_.shown(); }
+  test::PoleDisplay display_;
 };
 
 const std::string kGreeting = "\x11\r\nBijou Cinema        \r\nWelcome to          \r\n\x0a\r\n\x14\r\n";
