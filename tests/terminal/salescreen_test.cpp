@@ -9,9 +9,14 @@
 namespace box {
 namespace {
 
+using test::cp437;
+using test::Drawn;
+using test::expectDrawn;
 using test::TerminalSite;
 
 constexpr DateTime kToday{2026, 12, 24, 14, 0, 0};
+constexpr int G = kLightGrey, B = kBlue, W = kBrightWhite, Br = kBrown, Y = kYellow;
+constexpr bool kBlinking = true;
 
 struct SeatCase {
   std::int16_t sold;
@@ -48,6 +53,8 @@ TEST_P(SeatDisplay, ShowsSoldRemainingBarPercentAndWarning) {
   EXPECT_EQ(con.cell(3, 75).fg, kBlack);
   EXPECT_EQ(con.cell(3, 75).bg, kLightGrey);
   EXPECT_EQ(con.text(16, 53, 6), "SEATS:");
+  EXPECT_EQ(con.cell(16, 53).fg, kBrightWhite);
+  EXPECT_EQ(con.cell(16, 53).bg, kBrown);
   for (int i = 0; i < 19; ++i) {
     const Cell& cell = con.cell(16, 59 + i);
     EXPECT_EQ(cell.ch, 178) << i;
@@ -55,9 +62,15 @@ TEST_P(SeatDisplay, ShowsSoldRemainingBarPercentAndWarning) {
     EXPECT_EQ(cell.fg, i < c.blocks ? c.colour : kDarkGrey) << "block " << i;
   }
   EXPECT_EQ(con.text(14, 73, static_cast<int>(std::strlen(c.percent))), c.percent);
+  EXPECT_EQ(con.cell(14, 73).fg, kYellow);
+  EXPECT_EQ(con.cell(14, 73).bg, kBrown);
   EXPECT_EQ(con.text(4, 66, 13), c.warning ? c.warning : "old warning!!");
   if (c.warning && c.warning[0] != ' ' && c.warning[0] != '\0') {
     EXPECT_TRUE(con.cell(4, 66).blink);
+  }
+  if (c.warning) {  // the warning blinks white on blue; a cleared field is blue on blue
+    EXPECT_EQ(con.cell(4, 78).fg, c.warning[12] == ' ' ? kBlue : kBrightWhite);
+    EXPECT_EQ(con.cell(4, 78).bg, kBlue);
   }
   EXPECT_EQ(con.tones().size(), c.tone ? 1u : 0u);
   if (c.tone) {
@@ -160,6 +173,154 @@ TEST(RegisterPanel, LastSaleBoxFollowsTheMultiSaleRecord) {
   EXPECT_EQ(static_cast<unsigned char>(con.text(21, 52, 1)[0]), 192);
   EXPECT_EQ(con.text(20, 53, 12), " MULTI SALE:");
   EXPECT_EQ(con.text(20, 67, 10), "$    12.50");
+}
+
+TEST(RegisterPanel, StaticFrameTextsAndColours) {
+  TerminalSite site;
+  site.standard(kToday);
+  MemConsole con(kToday);
+  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+  drawRegisterPanel(ctx);
+  const std::string top = cp437(218) + cp437(196, 25) + cp437(191);
+  const std::string bottom = cp437(192) + cp437(196, 25) + cp437(217);
+  const std::string v = cp437(179);
+  expectDrawn(con, {
+      {3, 3, "TICKETS SOLD:", G, B},
+      {3, 58, "SEATS REMAINING:", G, B},
+      {5, 1, cp437(196, 80), G, B},
+      {7, 1, cp437(196, 80), G, B},
+      {8, 3, "HOT", G, B}, {8, 10, "TICKET", G, B}, {8, 21, "TICKET", G, B},
+      {8, 31, "NUMBER", G, B}, {8, 43, "SALE", G, B},
+      {9, 3, "KEY", G, B}, {9, 9, "CATEGORY", G, B}, {9, 21, "PRICE", G, B},
+      {9, 31, " SOLD ", G, B}, {9, 42, "AMOUNT", G, B},
+      {10, 3, cp437(196, 45), G, B},
+      {11, 3, "[", G, B}, {11, 6, "]", G, B}, {16, 3, "[", G, B}, {16, 6, "]", G, B},
+      // Cash register box.
+      {8, 52, top, G, B},
+      {9, 52, v, G, B}, {9, 78, v, G, B}, {10, 52, v, G, B}, {10, 78, v, G, B},
+      {11, 52, v, G, B}, {11, 78, v, G, B},
+      {9, 53, "      CASH REGISTER      ", kBlack, kLightGrey},
+      {11, 53, " TOTAL SALE:", W, B},
+      {11, 67, "$     0.00", W, B},
+      {12, 52, bottom, G, B},
+      // Auditorium box.
+      {13, 52, top, G, Br},
+      {14, 52, v, G, Br}, {14, 78, v, G, Br},
+      {14, 53, "  AUDITORIUM #", W, Br},
+      {15, 52, cp437(195) + cp437(196, 25) + cp437(180), G, Br},
+      {16, 52, v, G, Br}, {16, 78, v, G, Br},
+      {17, 52, bottom, G, Br},
+      // Last-sale box, closed on row 20 while no multi-feature sale is open.
+      {18, 52, top, G, B},
+      {19, 52, v, G, B}, {19, 78, v, G, B},
+      {19, 53, "  LAST SALE:", W, B},
+      {20, 52, bottom, G, B},
+      // Key legend.
+      {22, 3, "[", G, B}, {22, 4, "F7", W, B}, {22, 6, "] = REFUNDS   ", G, B},
+      {22, 22, "[", G, B}, {22, 23, "F9", W, B}, {22, 25, "] = FEATURE      ", G, B},
+      {23, 3, "[", G, B}, {23, 4, "F8", W, B}, {23, 6, "] = EXIT     ", G, B},
+      {23, 21, "[", G, B}, {23, 22, "F10", W, B}, {23, 25, "] = SHOWTIME    ", G, B},
+  });
+}
+
+TEST(PrinterBlock, LabelsAndValues) {
+  MemConsole con(kToday);
+  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+  ctx.state.printerName = "EPSON TM-T85";
+  ctx.state.drawerPulse = "Y";
+  ctx.state.stubOption = "Y";
+  ctx.state.screenNumberOption = "N";
+  ctx.state.taxOption = "y";
+  ctx.state.timeSoldOption = "N";
+  drawPrinterBlock(ctx);
+  expectDrawn(con, {
+      {22, 42, "Printer Driver:", G, B}, {22, 59, "EPSON TM-T85", Y, B},
+      {23, 42, "Cash Drawer Pulse:", G, B}, {23, 62, "Printer Driven", Y, B},
+      {18, 3, "TICKET PRINTING OPTIONS SELECTED:", G, B},
+      {19, 3, "Stub Tickets  : ", G, B}, {19, 19, "Y", Y, B},
+      {20, 3, "Screen Number : ", G, B}, {20, 19, "N", Y, B},
+      {19, 25, "Print Amusement Tax: ", G, B}, {19, 46, "y", Y, B},
+      {20, 25, "Print Time Sold    : ", G, B}, {20, 46, "N", Y, B},
+      {21, 3, cp437(196, 76), G, B},
+      {17, 3, cp437(196, 45), G, B},
+  });
+
+  // The drawer mode names its pulse in upper case only.
+  const std::pair<const char*, const char*> pulses[] = {
+      {"N", "No Pulse Sent "}, {"S", "Serial Drawer "}, {"s", "              "},
+      {"", "              "}};
+  for (auto [mode, shown] : pulses) {
+    MemConsole c(kToday);
+    TerminalContext cx(c, buildTraits(TerminalBuild::Receipt), {});
+    cx.state.drawerPulse = mode;
+    drawPrinterBlock(cx);
+    EXPECT_EQ(c.text(23, 62, 14), shown) << "mode " << mode;
+  }
+}
+
+TEST(CategoryKeys, KeyNamesAndPricesInTheCategoryColour) {
+  TerminalSite site;
+  site.standard(kToday);
+  MemConsole con(kToday);
+  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+  ctx.state.currentShowing = 1;
+  ctx.state.showings[0].categoryOnSale = {'Y', 'y', 'N', 'N', 'N', 'N'};
+  ctx.state.categoryName = {"ADULT", "CHILD", "SENIOR", "MATINEE", "STUDENT", "GROUP"};
+  ctx.state.categoryPrice = {6.5f, 4.0f, 3.0f, 0.0f, 0.0f, 12.25f};
+  ctx.state.categoryDisabled = {true, true, true, true, true, true};
+  enableCategoryKeys(ctx);
+  drawPrices(ctx);
+  expectDrawn(con, {
+      {11, 4, "F1", W, B}, {11, 9, "ADULT", W, B}, {11, 21, "$ 6.50", W, B},
+      {12, 4, "F2", W, B}, {12, 9, "CHILD", W, B}, {12, 21, "$ 4.00", W, B},
+      {13, 4, "F3", kDarkGrey, B}, {13, 9, "SENIOR", kDarkGrey, B}, {13, 21, "$ 3.00", kDarkGrey, B},
+      {16, 4, "F6", kDarkGrey, B}, {16, 9, "GROUP", kDarkGrey, B}, {16, 21, "$12.25", kDarkGrey, B},
+  });
+  EXPECT_TRUE(keyOn(ctx, KeySlot::F2));
+  EXPECT_FALSE(keyOn(ctx, KeySlot::F3));
+}
+
+TEST(SalePrompt, CancelLegendAndPrintPromptOverTheAuditoriumBox) {
+  MemConsole con(kToday);
+  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+  ctx.state.idleCounter = 20;
+  showSalePrompt(ctx);
+  expectDrawn(con, {
+      {18, 3, std::string(47, ' '), G, B},
+      {19, 3, std::string(47, ' '), G, B},
+      {20, 3, std::string(47, ' '), G, B},
+      {22, 3, "[", G, B}, {22, 4, "F7", W, B}, {22, 6, "] = CANCEL     ", G, B},
+      {14, 53, " ", W, Br, kBlinking},
+      {14, 54, "SPACEBAR", W, kBlack, kBlinking},
+      {14, 62, " = PRINT TICKET", W, Br},
+      {16, 53, std::string(7, ' '), W, Br},
+      {16, 60, "F7", W, kBlack},
+      {16, 62, " = CANCEL       ", W, Br},
+  });
+  EXPECT_TRUE(ctx.state.saleInProgress);
+  EXPECT_TRUE(ctx.state.seatDisplaySuspended);
+  EXPECT_EQ(ctx.state.idleCounter, 0);
+  EXPECT_TRUE(keyOn(ctx, KeySlot::F7));
+}
+
+TEST(PrintingBanner, FramedBlinkingWordOverTheAuditoriumBox) {
+  MemConsole con(kToday);
+  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+  showPrintingBanner(ctx);
+  const std::string blanks2(2, ' ');
+  expectDrawn(con, {
+      {14, 53, blanks2, W, Br, kBlinking},
+      {14, 55, cp437(218) + cp437(196, 19) + cp437(191), G, Br},
+      {14, 76, blanks2, W, Br, kBlinking},
+      {15, 53, cp437(196, 2), G, Br},
+      {15, 55, cp437(180), G, Br},
+      {15, 56, cp437(178, 2) + "   PRINTING    " + cp437(178, 2), W, kBlack, kBlinking},
+      {15, 75, cp437(195), G, Br},
+      {15, 76, cp437(196, 2), G, Br},
+      {16, 53, blanks2, W, Br, kBlinking},
+      {16, 55, cp437(192) + cp437(196, 19) + cp437(217), G, Br},
+      {16, 76, blanks2, W, Br, kBlinking},
+  });
 }
 
 TEST(SaleLines, AmountsAndTotalFromCountsAndPrices) {

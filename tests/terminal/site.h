@@ -4,6 +4,7 @@
 // removes it. Writers put items and records the way the management programs store them.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -145,6 +146,35 @@ class TerminalSite {
   std::filesystem::path root_;
   std::filesystem::path old_;
 };
+
+// One element of a screen as it should be drawn: its text from (row, col) and, on every cell
+// of it, the foreground (blinking or not) and the background.
+struct Drawn {
+  int row, col;
+  std::string text;  // code page 437
+  int fg, bg;
+  bool blink = false;
+};
+
+inline void expectDrawn(const MemConsole& con, const std::vector<Drawn>& elements) {
+  for (const Drawn& d : elements) {
+    const int len = static_cast<int>(d.text.size());
+    EXPECT_EQ(con.text(d.row, d.col, len), d.text) << "row " << d.row << ", column " << d.col;
+    for (int i = 0; i < len; ++i) {
+      const Cell& c = con.cell(d.row, d.col + i);
+      if (c.fg == d.fg && c.bg == d.bg && c.blink == d.blink) continue;
+      ADD_FAILURE() << "row " << d.row << ", column " << d.col + i << ": colour " << int(c.fg)
+                    << "/" << int(c.bg) << (c.blink ? " blinking" : "") << ", wanted " << d.fg
+                    << "/" << d.bg << (d.blink ? " blinking" : "");
+      break;
+    }
+  }
+}
+
+// Line and block characters for the tables.
+inline std::string cp437(std::uint8_t ch, int count = 1) {
+  return std::string(static_cast<std::size_t>(count), static_cast<char>(ch));
+}
 
 // Runs one terminal run on the console until it restarts or ends, or until the scripted keys
 // are used up (the terminal then waits for more).
