@@ -12,6 +12,8 @@
 namespace box {
 namespace {
 
+using test::cp437;
+using test::expectDrawn;
 using test::RunOutcome;
 using test::runOnce;
 using test::TerminalSite;
@@ -186,6 +188,44 @@ TEST_F(TerminalRun, ExitAsksForThePasswordWhenOptionsSayY) {
   EXPECT_EQ(con.tones().back(), (Tone{400, 2}));
 }
 
+TEST_F(TerminalRun, ExitPasswordBoxOverTheRedrawnBottomRow) {
+  site.textRecord("options.dat", 9, "Y");
+  site.textRecord("zltpass.dat", 1, "SECRET  ");
+  con.pushKeys({kKeyF8});
+  EXPECT_EQ(runOnce(con), RunOutcome::Waiting);  // in the password field
+  constexpr int W = kBrightWhite, Br = kBrown, D = kDarkGrey, K = kBlack, G = kLightGrey;
+  expectDrawn(con, {
+      // Row 23 from column 12.
+      {23, 12, "IT       [", D, K},
+      {23, 22, "F10", G, K},
+      {23, 25, "] = SHOWTIME     [", D, K},
+      {23, 43, "F12", G, K},
+      {23, 46, "] = MENU       [", D, K},
+      {23, 62, cp437(27) + "4", G, K},
+      {23, 64, "] = FLAS", D, K},
+      // The box.
+      {20, 11, cp437(218) + cp437(196, 57) + cp437(191), W, Br},
+      {21, 11, cp437(179), W, Br},
+      {21, 12, std::string(11, ' '), Br, Br},
+      {21, 23, "PASSWORD REQUIRED TO EXIT: ", W, Br},
+      {21, 50, " ", Br, Br},
+      {21, 51, std::string(8, ' '), K, G},
+      {21, 59, std::string(10, ' '), Br, Br},
+      {21, 69, cp437(179), W, Br},
+      {22, 11, cp437(192) + cp437(196, 57) + cp437(217), W, Br},
+      {21, 70, "LT", D, K},
+      {22, 70, "TO", D, K},
+  });
+  EXPECT_EQ(con.cursorRow(), 21);
+  EXPECT_EQ(con.cursorCol(), 51);
+
+  site.int16("station1.dat", 32, 1);
+  MemConsole back(kToday);
+  back.pushKeys({kKeyF8});
+  EXPECT_EQ(runOnce(back), RunOutcome::Waiting);
+  EXPECT_EQ(back.text(22, 70, 2), "AL");
+}
+
 TEST_F(TerminalRun, WrongPasswordShowsTheMessageAndRestarts) {
   site.textRecord("options.dat", 9, "Y");
   site.textRecord("zltpass.dat", 1, "SECRET  ");
@@ -193,9 +233,9 @@ TEST_F(TerminalRun, WrongPasswordShowsTheMessageAndRestarts) {
   con.pushText("GUESS");
   con.pushKeys({kKeyEnter, ' '});
   EXPECT_EQ(runOnce(con), RunOutcome::Restart);
-  EXPECT_EQ(con.text(21, 20, 24), "   INCORRECT PASSWORD!  ");
-  EXPECT_TRUE(con.cell(21, 23).blink);
-  EXPECT_EQ(con.text(21, 44, 21), "  Press Any Key      ");
+  expectDrawn(con, {{21, 20, "   INCORRECT PASSWORD!  ", kBrightWhite, kBrown, true},
+                    {21, 44, "  Press Any Key      ", kYellow, kBrown}});
+  EXPECT_FALSE(con.cursorVisible());
 }
 
 TEST_F(TerminalRun, RefundsAskForThePasswordWhenBothFilesSayY) {

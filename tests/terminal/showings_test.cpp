@@ -8,6 +8,8 @@
 namespace box {
 namespace {
 
+using test::cp437;
+using test::expectDrawn;
 using test::RunOutcome;
 using test::runOnce;
 using test::TerminalSite;
@@ -172,6 +174,24 @@ TEST_F(FeatureSelection, LabelsTitlesAndLockouts) {
   EXPECT_EQ(con.cell(5, 40).fg, kBrightWhite);
   EXPECT_EQ(con.text(5, 47, 16), "THE TEST FEATURE");
   EXPECT_EQ(con.text(21, 31, 11), std::string(11, ' '));  // no last sale
+  const std::string blankRow(80, ' ');
+  expectDrawn(con, {
+      {3, 1, blankRow, kLightGrey, kBlue},
+      {5, 20, "SELECT FEATURE  -  [", kLightGrey, kBlue},
+      {5, 40, "ESC", kBrightWhite, kBlue},
+      {5, 43, "] = ", kLightGrey, kBlue},
+      {5, 47, "THE TEST FEATURE", kLightGrey, kBlue},  // over the words PREVIOUS SCREEN
+      {5, 63, std::string(18, ' '), kLightGrey, kBlue},
+      {6, 1, cp437(205, 80), kLightGrey, kBlue},
+      {19, 1, blankRow, kLightGrey, kBlue},
+      {20, 1, cp437(205, 80), kLightGrey, kBlue},
+      {21, 1, blankRow, kLightGrey, kBlue},
+      {22, 1, blankRow, kLightGrey, kBlue},
+      {23, 1, blankRow, kLightGrey, kBlue},
+      {10, 12, "  F2 ", kBlack, kLightGrey},
+      {8, 42, "  F7 ", kBlack, kLightGrey},
+      {8, 49, "SEVENTH FEATURE  ", kBrightWhite, kBlue},
+  });
   // F2 was thrown away: the run still waits and nothing was chosen.
   EXPECT_EQ(site.readInt16("lastmove.dat", 1), 1);
 }
@@ -213,16 +233,15 @@ TEST_F(FeatureSelection, LastSaleLineAndMultiSubtotal) {
   site.single("station1.dat", 10, 13.0f);
   con.pushKeys({kKeyF9});
   EXPECT_EQ(runOnce(con), RunOutcome::Waiting);
-  EXPECT_EQ(con.text(21, 31, 11), "LAST SALE: ");
-  EXPECT_EQ(con.text(21, 42, 8), "$  13.00");
+  expectDrawn(con, {{21, 31, "LAST SALE: ", kBrightWhite, kBlue},
+                    {21, 42, "$  13.00", kBlack, kLightGrey}});
 
   site.int16("station1.dat", 29, 1);
   site.single("station1.dat", 30, 40.5f);
   MemConsole multi(kToday);
   multi.pushKeys({kKeyF9});
   EXPECT_EQ(runOnce(multi), RunOutcome::Waiting);
-  EXPECT_EQ(multi.text(21, 26, 16), "MULTI SUBTOTAL: ");
-  EXPECT_TRUE(multi.cell(21, 26).blink);
+  expectDrawn(multi, {{21, 26, "MULTI SUBTOTAL: ", kYellow, kBlue, true}});
   EXPECT_EQ(multi.text(21, 42, 8), "$  40.50");
   EXPECT_EQ(multi.text(23, 3, 16), std::string(16, ' '));  // no tender panel in vendr1
 }
