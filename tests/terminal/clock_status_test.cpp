@@ -8,6 +8,7 @@
 namespace box {
 namespace {
 
+using test::expectDrawn;
 using test::RunOutcome;
 using test::runOnce;
 using test::TerminalSite;
@@ -84,7 +85,9 @@ TEST(StatusLine, BannerOrSalesDateWarning) {
   EXPECT_EQ(con.text(25, 1, 14), "  Terminal #1 ");
   std::string banner = con.text(25, 23, 30);
   EXPECT_NE(banner.find("Varnoquil"), std::string::npos) << banner;
-  EXPECT_EQ(con.cell(25, 40).bg, kBrown);
+  expectDrawn(con, {{25, 1, "  Terminal #1 ", kBrightWhite, kBrown},
+                    {25, 23, banner, kBrightWhite, kBrown},
+                    {25, 72, "k Free", kBrightWhite, kBrown}});
   // Free memory in thousands: never an overflow mark, always "k Free" at column 72.
   EXPECT_EQ(con.text(25, 72, 6), "k Free");
   EXPECT_EQ(con.text(25, 69, 9).find('%'), std::string::npos);
@@ -93,9 +96,9 @@ TEST(StatusLine, BannerOrSalesDateWarning) {
   TerminalContext next(later, buildTraits(TerminalBuild::Receipt), {});
   drawStatusLine(next);
   EXPECT_EQ(later.text(25, 18, 48), "Sales Date (12/24/26) differs from system date! ");
-  EXPECT_TRUE(later.cell(25, 18).blink);
-  EXPECT_EQ(later.cell(25, 18).fg, kYellow);
-  for (int row : {20, 21, 22, 24}) EXPECT_EQ(later.cell(row, 1).bg, kBlue);
+  expectDrawn(later, {{25, 18, "Sales Date (12/24/26) differs from system date!", kYellow, kBrown, true}});
+  for (int row : {20, 21, 22, 24})
+    expectDrawn(later, {{row, 1, std::string(80, ' '), kLightGrey, kBlue}});
 }
 
 TEST(StatusLine, FreeMemoryInThousandsCutOff) {
@@ -123,14 +126,15 @@ TEST(ErrorScreens, TerminalPolicyReactions) {
   EXPECT_TRUE(ctx.state.refused);
 
   EXPECT_EQ(handleTerminalError(ctx, ErrorCode::DiskFull), Continuation::resume());
-  EXPECT_EQ(con.text(12, 20, 33), "Quorvane Cinema Error:  DISK FULL");
+  expectDrawn(con, {{12, 20, "Quorvane Cinema Error:  DISK FULL", kLightGrey, kBlack},
+                    {1, 1, std::string(80, ' '), kLightGrey, kBlack}});
 
   con.pushKeys({'x'});
   EXPECT_EQ(handleTerminalError(ctx, ErrorCode::DeviceFault), Continuation::restart());
-  EXPECT_EQ(con.text(10, 15, 19), "Runtime Error # 25 ");
-  EXPECT_EQ(con.text(11, 15, 12), "Device Fault");
-  EXPECT_EQ(con.text(12, 15, 15), " PRESS ANY KEY ");
-  EXPECT_EQ(con.cell(12, 15).bg, kLightGrey);
+  expectDrawn(con, {{10, 15, "Runtime Error # 25 ", kBrightWhite, kBlack},
+                    {11, 15, "Device Fault", kBrightWhite, kBlack},
+                    {12, 15, " PRESS ANY KEY ", kBlack, kLightGrey},
+                    {1, 1, std::string(80, ' '), kBrightWhite, kBlack}});
 
   con.pushKeys({'x'});
   EXPECT_EQ(handleTerminalError(ctx, ErrorCode::DeviceUnavailable), Continuation::restart());
@@ -147,7 +151,36 @@ TEST(ErrorScreens, TerminalPolicyReactions) {
 
   con.pushAdvance(1000);
   EXPECT_EQ(handleTerminalError(ctx, ErrorCode::PathAccess), Continuation::restart());
+  EXPECT_EQ(con.text(1, 14, 57), "QUORVANE CINEMA SYSTEM HAS REPORTED THE FOLLOWING ERROR! ");
   EXPECT_EQ(con.text(3, 27, 30), "*** FILE SHARING VIOLATION ***");
+  EXPECT_EQ(con.text(5, 35, 15), "Recommendation:");
+  EXPECT_EQ(con.text(6, 16, 52), "Selected file is in use on another network terminal.");
+  EXPECT_EQ(con.cursorRow(), 1);
+  EXPECT_EQ(con.cursorCol(), 1);
+}
+
+TEST(ErrorScreens, EndingScreensWaitForAKeyOverTheirLines) {
+  const std::string reported = "QUORVANE CINEMA SYSTEM HAS REPORTED THE FOLLOWING ERROR! ";
+  const std::string key = " PRESS ANY KEY TO EXIT TO DOS ";
+  {
+    MemConsole con(DateTime{2026, 12, 24, 9, 0, 0});
+    EXPECT_THROW(showNotInitialised(con), ScriptExhausted);  // waiting for the key
+    expectDrawn(con, {{1, 13, reported, kLightGrey, kBlack},
+                      {3, 17, "*** SYSTEM NOT INITIALIZED FOR TICKET SALES ***", kLightGrey, kBlack},
+                      {4, 31, "Consult User Guide", kLightGrey, kBlack},
+                      {15, 27, key, kBlack, kLightGrey}});
+    EXPECT_EQ(con.beeps(), 1);
+  }
+  {
+    MemConsole con(DateTime{2026, 12, 24, 9, 0, 0});
+    EXPECT_THROW(showAlreadyRunning(con), ScriptExhausted);
+    expectDrawn(con, {{1, 13, reported, kLightGrey, kBlack},
+                      {3, 17, "*** TERMINAL ALREADY RUNNING OR SHARE ERROR ***", kLightGrey, kBlack},
+                      {5, 33, "Recommendation:", kLightGrey, kBlack},
+                      {6, 14, "SHARE.EXE is not loaded in memory or Terminal is in use.", kLightGrey, kBlack},
+                      {15, 27, key, kBlack, kLightGrey}});
+    EXPECT_EQ(con.beeps(), 1);
+  }
 }
 
 TEST(ErrorScreens, LibraryPolicyReactions) {
@@ -159,7 +192,7 @@ TEST(ErrorScreens, LibraryPolicyReactions) {
     EXPECT_EQ(handleLibraryError(ctx, skip), Continuation::resume()) << codeNumber(skip);
   con.pushAdvance(2000);
   EXPECT_EQ(handleLibraryError(ctx, ErrorCode::DeviceIo), Continuation::restart());
-  EXPECT_EQ(con.text(12, 20, 40), "Quorvane Cinema Error:  DEVICE I/O ERROR");
+  expectDrawn(con, {{12, 20, "Quorvane Cinema Error:  DEVICE I/O ERROR", kLightGrey, kBlack}});
   EXPECT_EQ(con.fakeClock().monotonicMs(), 2000);
 }
 
