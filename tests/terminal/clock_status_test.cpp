@@ -35,6 +35,11 @@ TEST(ClockLine, DateFieldDayNameAndColours) {
   TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
   ctx.state.salesDate = "09-21-2001";
   drawClockLine(ctx);
+  expectDrawn(con, {{1, 1, "   September 21, 2001      ", kBrightWhite, kBrown},
+                    {1, 28, " Quorvane Cinema Software       ", kBrightWhite, kBrown},
+                    {1, 60, "   Friday ", kBrightWhite, kBrown},
+                    {1, 70, "10:00 am   ", kBrightWhite, kBrown},
+                    {2, 1, std::string(50, ' '), kLightGrey, kBlue}});
   EXPECT_EQ(con.text(1, 1, 27), "   September 21, 2001      ");
   EXPECT_EQ(con.text(1, 28, 32), " Quorvane Cinema Software       ");
   EXPECT_EQ(con.text(1, 60, 10), "   Friday ");

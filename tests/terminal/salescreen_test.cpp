@@ -173,6 +173,14 @@ TEST(RegisterPanel, LastSaleBoxFollowsTheMultiSaleRecord) {
   EXPECT_EQ(static_cast<unsigned char>(con.text(21, 52, 1)[0]), 192);
   EXPECT_EQ(con.text(20, 53, 12), " MULTI SALE:");
   EXPECT_EQ(con.text(20, 67, 10), "$    12.50");
+  // The box grows by row 20 and closes on row 21.
+  expectDrawn(con, {{20, 52, cp437(179), G, B},
+                    {20, 53, " MULTI SALE:", W, B},
+                    {20, 65, "  ", G, B},
+                    {20, 67, "$    12.50", W, B},
+                    {20, 77, " ", G, B},
+                    {20, 78, cp437(179), G, B},
+                    {21, 52, cp437(192) + cp437(196, 25) + cp437(217), G, B}});
 }
 
 TEST(RegisterPanel, StaticFrameTextsAndColours) {
