@@ -2,39 +2,25 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "support/temp_site.h"
 
 namespace box::test {
 
 class DataDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/box-datafiles-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::filesystem::current_path(dir_);
+    ASSERT_TRUE(site_.made());
     std::filesystem::create_directory("data");
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
 
-  static void put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static void put(const std::string& path, const std::string& bytes) { TempSite::put(path, bytes); }
+  static std::string get(const std::string& path) { return TempSite::get(path); }
+
   // A record file image whose every record starts with a 16-bit value of its own number,
   // so a write to the wrong record shows.
   static std::string numberedRecords(int count) {
@@ -52,8 +38,8 @@ class DataDir : public ::testing::Test {
                                      (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
   }
 
-  std::filesystem::path dir_;
-  std::filesystem::path old_;
+  TempSite site_{"box-datafiles"};
+  std::filesystem::path dir_ = site_.dir();
 };
 
 }  // namespace box::test
