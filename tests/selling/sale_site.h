@@ -9,23 +9,18 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include "answer_console.h"
+#include "support/temp_site.h"
 #include "terminal/terminal.h"
 
 namespace box::test {
 
-inline std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
+inline std::string slurp(const std::filesystem::path& p) { return TempSite::get(p); }
 inline void spit(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+  TempSite::put(p, bytes);
 }
 
 // 128-byte records, one little-endian value at the start of each.
@@ -63,12 +58,8 @@ inline float getSingle(const std::filesystem::path& p, int record) {
 class SaleSite : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/box-selling-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(site_.made());
     std::filesystem::create_directories(dir_ / "data");
-    std::filesystem::current_path(dir_);
     printerOut_ = dir_ / "lpt1.out";
     setenv("LPT1", printerOut_.c_str(), 1);
     setenv("COM1", "/dev/box-no-pole", 1);
@@ -115,12 +106,9 @@ class SaleSite : public ::testing::Test {
   }
   void TearDown() override {
     ctx_.reset();
-    std::filesystem::current_path(old_);
     unsetenv("LPT1");
     unsetenv("COM1");
     unsetenv("COM2");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // The counts as the category keys left them.
@@ -141,9 +129,11 @@ class SaleSite : public ::testing::Test {
            std::to_string(number) + " \r\n" + std::string(13, ' ') + "\r\n";
   }
 
+  TempSite site_{"box-selling"};
+  std::filesystem::path dir_ = site_.dir();
   AnswerConsole console_;
   std::unique_ptr<TerminalContext> ctx_;
-  std::filesystem::path dir_, old_, printerOut_;
+  std::filesystem::path printerOut_;
 };
 
 }  // namespace box::test
