@@ -10,18 +10,8 @@
 namespace box {
 
 void MenuSite::SetUp() {
-  oldCwd_ = std::filesystem::current_path();
-  std::string templ = (std::filesystem::temp_directory_path() / "menu-site-XXXXXX").string();
-  ASSERT_NE(mkdtemp(templ.data()), nullptr);
-  dir_ = templ;
+  ASSERT_TRUE(site_.made());
   std::filesystem::create_directory(dir_ / "data");
-  std::filesystem::current_path(dir_);
-}
-
-void MenuSite::TearDown() {
-  std::filesystem::current_path(oldCwd_);
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 std::filesystem::path MenuSite::path(const std::string& name) const {

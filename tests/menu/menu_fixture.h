@@ -13,6 +13,7 @@
 #include "console/memconsole.h"
 #include "menu/launcher.h"
 #include "menu/menu.h"
+#include "support/temp_site.h"
 
 namespace box {
 
@@ -49,7 +50,6 @@ struct FakeLauncher final : Launcher {
 class MenuSite : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // A text file of data, lines ended CR LF.
   void writeText(const std::string& name, const std::vector<std::string>& lines);
@@ -76,8 +76,8 @@ class MenuSite : public ::testing::Test {
   bool exhausted = false;
 
  private:
-  std::filesystem::path dir_;
-  std::filesystem::path oldCwd_;
+  test::TempSite site_{"menu-site"};
+  std::filesystem::path dir_ = site_.dir();
 };
 
 }  // namespace box

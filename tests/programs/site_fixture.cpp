@@ -1,40 +1,22 @@
 #include "site_fixture.h"
 
-#include <stdlib.h>
-
 #include <bit>
 #include <fstream>
-#include <iterator>
 
 namespace box::test {
 
 namespace fs = std::filesystem;
 
 void SiteTest::SetUp() {
-  old_ = fs::current_path();
-  char tmpl[] = "/tmp/box-programs-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
+  ASSERT_TRUE(site_.made());
   fs::create_directories(dir_ / "data");
-  fs::current_path(dir_);
-}
-
-void SiteTest::TearDown() {
-  fs::current_path(old_);
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
 }
 
 void SiteTest::put(const std::string& rel, const std::string& bytes) {
-  const fs::path p = dir_ / rel;
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
+  TempSite::put(dir_ / rel, bytes);
 }
 
-std::string SiteTest::get(const std::string& rel) const {
-  std::ifstream in(dir_ / rel, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string SiteTest::get(const std::string& rel) const { return TempSite::get(dir_ / rel); }
 
 bool SiteTest::exists(const std::string& rel) const { return fs::exists(dir_ / rel); }
 

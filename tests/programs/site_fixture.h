@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_site.h"
+
 namespace box::test {
 
 class SiteTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Writes a file under the site directory, creating its folders.
   void put(const std::string& rel, const std::string& bytes);
@@ -29,8 +30,8 @@ class SiteTest : public ::testing::Test {
   // 9:15; categories ADULT 6.50 (6.25 + 0.25 tax), CHILD 4.00, SENIOR 4.50.
   void writeCinema();
 
-  std::filesystem::path dir_;
-  std::filesystem::path old_;
+  TempSite site_{"box-programs"};
+  std::filesystem::path dir_ = site_.dir();
 };
 
 }  // namespace box::test
