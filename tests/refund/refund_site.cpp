@@ -16,12 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test::TempSite;
 
 void writeAt(const fs::path& p, std::uint64_t off, const void* bytes, std::size_t n) {
   if (!fs::exists(p)) std::ofstream(p, std::ios::binary).flush();
@@ -31,7 +26,7 @@ void writeAt(const fs::path& p, std::uint64_t off, const void* bytes, std::size_
 }
 
 std::string readAt(const fs::path& p, std::uint64_t off, std::size_t n) {
-  std::string s = slurp(p);
+  std::string s = TempSite::get(p);
   std::string out(n, '\0');
   for (std::size_t i = 0; i < n && off + i < s.size(); ++i) out[i] = s[off + i];
   return out;
@@ -61,13 +56,9 @@ std::string number(float v) {
 }  // namespace
 
 RefundSite::RefundSite() {
-  char tmpl[] = "/tmp/refund-site-XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
-  dir_ = tmpl;
+  if (!site_.made()) throw std::runtime_error("mkdtemp");
   fs::create_directory(dir_ / "data");
   fs::create_directory(dir_ / "bin");
-  oldCwd_ = fs::current_path();
-  fs::current_path(dir_);
   ::setenv("LPT1", (dir_ / "lpt1.out").c_str(), 1);
   // The drawer utility built with the programs sends its pulse to COM1.
   ::setenv("COM1", (dir_ / "com1.out").c_str(), 1);
@@ -85,19 +76,18 @@ RefundSite::RefundSite() {
 }
 
 RefundSite::~RefundSite() {
-  std::error_code ec;
-  fs::current_path(oldCwd_, ec);
   if (hadPath_) ::setenv("PATH", oldPath_.c_str(), 1);
   ::unsetenv("LPT1");
   ::unsetenv("COM1");
-  fs::remove_all(dir_, ec);
 }
 
 void RefundSite::writeText(const std::string& name, std::string_view bytes) {
-  std::ofstream(inData(dir_, name), std::ios::binary) << bytes;
+  TempSite::put(inData(dir_, name), std::string(bytes));
 }
 
-std::string RefundSite::readText(const std::string& name) const { return slurp(inData(dir_, name)); }
+std::string RefundSite::readText(const std::string& name) const {
+  return TempSite::get(inData(dir_, name));
+}
 
 void RefundSite::setRecord16(const std::string& name, int record, std::int16_t value) {
   const unsigned char b[2] = {static_cast<unsigned char>(value & 0xFF),
@@ -190,8 +180,8 @@ void RefundSite::writePrinter(std::string_view model, std::string_view drawer) {
   writeText("printer1.dat", "\"" + std::string(model) + "\"\r\n5\r\n\"" + std::string(drawer) + "\"\r\n");
 }
 
-std::string RefundSite::journal() const { return slurp(inData(dir_, "journal.txt")); }
-std::string RefundSite::printed() const { return slurp(dir_ / "lpt1.out"); }
+std::string RefundSite::journal() const { return TempSite::get(inData(dir_, "journal.txt")); }
+std::string RefundSite::printed() const { return TempSite::get(dir_ / "lpt1.out"); }
 
 int RefundSite::drawerRuns() const {
   // Either the stand-in on PATH ran, or the drawer utility built beside the programs, which
@@ -201,8 +191,8 @@ int RefundSite::drawerRuns() const {
     for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
     return n;
   };
-  return count(slurp(dir_ / "kickdrw.log"), "run") +
-         count(slurp(dir_ / "com1.out"), std::string_view("\x1B\x70\x00\x19\x7D", 5));
+  return count(TempSite::get(dir_ / "kickdrw.log"), "run") +
+         count(TempSite::get(dir_ / "com1.out"), std::string_view("\x1B\x70\x00\x19\x7D", 5));
 }
 
 }  // namespace box::testing

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/temp_site.h"
+
 namespace box::testing {
 
 class RefundSite {
@@ -53,8 +55,8 @@ class RefundSite {
   int drawerRuns() const;        // runs of the stand-in KICKDRW
 
  private:
-  std::filesystem::path dir_;
-  std::filesystem::path oldCwd_;
+  test::TempSite site_{"refund-site"};
+  std::filesystem::path dir_ = site_.dir();
   std::string oldPath_;
   bool hadPath_ = false;
 };
