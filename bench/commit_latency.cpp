@@ -32,14 +32,14 @@ namespace {
 void prepare(TerminalContext& ctx) {
   TerminalState& st = ctx.state;
   sellFeature(st, 1, "STAR HOLLOW");
-  st.stubOption = "Y";
-  st.screenNumberOption = "Y";
-  st.adMessageOption = "N";
-  st.timeSoldOption = "Y";
-  st.taxOption = "Y";
-  st.poleEnabled = "Y";
-  st.polePort = 1;
-  st.poleShowTitle = "Y";
+  st.theatre.stubOption = "Y";
+  st.theatre.screenNumberOption = "Y";
+  st.theatre.adMessageOption = "N";
+  st.theatre.timeSoldOption = "Y";
+  st.theatre.taxOption = "Y";
+  st.pole.fitted = "Y";
+  st.pole.port = 1;
+  st.pole.titleFirst = "Y";
 }
 
 // One station selling until `until`; returns the number of sales.

@@ -28,8 +28,8 @@ int sellUntil(int feature, Steady::time_point until) {
   TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
   TerminalState& st = ctx.state;
   sellFeature(st, feature, "FEATURE " + std::to_string(feature));
-  st.stubOption = st.screenNumberOption = st.adMessageOption = "N";
-  st.timeSoldOption = st.taxOption = "N";
+  st.theatre.stubOption = st.theatre.screenNumberOption = st.theatre.adMessageOption = "N";
+  st.theatre.timeSoldOption = st.theatre.taxOption = "N";
   return commitSalesUntil(ctx, until);
 }
 

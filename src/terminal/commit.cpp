@@ -113,8 +113,9 @@ Continuation commitSale(TerminalContext& ctx) {
   CommitRun run(ctx);
 
   // 5.
-  if (!openCashDrawer(run.printer, ctx.console, ctx.traits, st.printerName, st.drawerPulse))
-    st.lineFeeds = 5;
+  if (!openCashDrawer(run.printer, ctx.console, ctx.traits, st.printer.name,
+                      st.printer.drawerPulse))
+    st.printer.lineFeeds = 5;
 
   // 6. The ticket carries the business day, not the calendar day.
   {
@@ -131,7 +132,7 @@ Continuation commitSale(TerminalContext& ctx) {
 
   // 7., 8.
   showPrintingBanner(ctx);
-  if (st.adMessageOption != "N") readAdvertLines(st.currentFeature, st.advertLines);
+  if (st.theatre.adMessageOption != "N") readAdvertLines(st.currentFeature, st.advertLines);
 
   // 9.
   // The show time comes from the current showing itself: a run started on its stored
@@ -168,28 +169,28 @@ Continuation commitSale(TerminalContext& ctx) {
   }
 
   if (ctx.traits.upcaseOptionsPerCommit) {
-    st.screenNumberOption = prepareOptionLine(st.screenNumberOption);
-    st.adMessageOption = prepareOptionLine(st.adMessageOption);
-    st.timeSoldOption = prepareOptionLine(st.timeSoldOption);
-    st.taxOption = prepareOptionLine(st.taxOption);
+    st.theatre.screenNumberOption = prepareOptionLine(st.theatre.screenNumberOption);
+    st.theatre.adMessageOption = prepareOptionLine(st.theatre.adMessageOption);
+    st.theatre.timeSoldOption = prepareOptionLine(st.theatre.timeSoldOption);
+    st.theatre.taxOption = prepareOptionLine(st.theatre.taxOption);
   }
 
   // 12. One ticket at a time: printed, then journalled.
   TicketInput in;
-  in.theatreName = st.theatreName;
-  in.headerLine = st.ticketHeader;
+  in.theatreName = st.theatre.theatreName;
+  in.headerLine = st.theatre.ticketHeader;
   in.featureTitle = st.featureTitle;
   in.monthAbbrev = date.month;
   in.day = date.day;
   in.showTimeText = st.showTimeText;
   in.auditorium = auditorium;
   in.restrictedFlag = st.restrictedFlag;
-  in.options = {st.stubOption, st.screenNumberOption, st.adMessageOption, st.timeSoldOption,
-                st.taxOption};
+  in.options = {st.theatre.stubOption, st.theatre.screenNumberOption,
+                st.theatre.adMessageOption, st.theatre.timeSoldOption, st.theatre.taxOption};
   in.advert = st.advertLines;
   if (ctx.traits.printerItemsDriveTickets) {
-    in.printerName = st.printerName;
-    in.lineFeeds = st.lineFeeds;
+    in.printerName = st.printer.name;
+    in.lineFeeds = st.printer.lineFeeds;
   }
   std::array<float, kCategories> next{};
   if (run.numbers) next = run.numbers->numbers;
@@ -198,9 +199,9 @@ Continuation commitSale(TerminalContext& ctx) {
     for (int i = 0; i < st.ticketCount[c]; ++i) {
       const float number = next[c];
       const DateTime now = ctx.clock.now();
-      in.categoryName = st.categoryName[c];
-      in.price = st.categoryPrice[c];
-      in.tax = st.categoryTax[c];
+      in.categoryName = st.theatre.categoryName[c];
+      in.price = st.theatre.price[c];
+      in.tax = st.theatre.tax[c];
       in.ticketNumber = number;
       in.timeOfSale = timeOfDayText(now.hour, now.minute, now.second);
       const std::uint64_t takenBefore = run.printer.bytesTaken();
@@ -227,20 +228,20 @@ Continuation commitSale(TerminalContext& ctx) {
         const DateTime at = ctx.clock.now();
         const Status w = run.journal->append(formatTicketLine(
             timeOfDayText(at.hour, at.minute, at.second), st.featureTitle, st.showTimeText,
-            number, st.categoryName[c], st.categoryPrice[c], 1));
+            number, st.theatre.categoryName[c], st.theatre.price[c], 1));
         if (!w) {
           const Continuation k = handleTerminalError(ctx, w.code());
           if (!k.resumes()) return run.giveUp(k);
         }
       }
-      saleAmount += st.categoryPrice[c];
+      saleAmount += st.theatre.price[c];
     }
   }
 
   // 13. A failure of the reset is reported once the sale is booked: the tickets are out.
   run.closeJournal();
   Status resetFailed = Status::ok();
-  if (const std::string reset = afterLastTicket(ctx.traits, st.printerName); !reset.empty()) {
+  if (const std::string reset = afterLastTicket(ctx.traits, st.printer.name); !reset.empty()) {
     resetFailed = run.printer.sendPlain(reset);
     if (st.noPrint && (resetFailed.is(ErrorCode::DeviceFault) ||
                        resetFailed.is(ErrorCode::OutOfPaper)))

@@ -72,7 +72,7 @@ Status sendToPole(int port, std::string_view bytes) {
 
 void poleGreeting(TerminalContext& ctx) {
   TerminalState& st = ctx.state;
-  if (st.poleEnabled != "Y" || st.poleGreetingFlag == "N") return;
+  if (st.pole.fitted != "Y" || st.pole.greeting == "N") return;
   // Several features sold to one customer: only the first of them greets.
   TerminalTotals totals;
   if (!readTerminalTotals(totals)) return;
@@ -80,23 +80,24 @@ void poleGreeting(TerminalContext& ctx) {
     Result<std::int16_t> sales = countMultiSale();
     if (!sales || *sales > 1) return;
   }
-  (void)sendToPole(st.polePort, poleGreetingBytes(st.theatreName));
+  (void)sendToPole(st.pole.port, poleGreetingBytes(st.theatre.theatreName));
 }
 
 Status showPoleAfterSale(TerminalContext& ctx) {
   const TerminalState& st = ctx.state;
-  if (!isYesAnyCase(st.poleEnabled) || !hasPort(st.polePort)) return Status::ok();
-  const std::string& first = st.poleShowTitle == "Y" ? st.featureTitle : st.poleFirstLine;
-  return sendToPole(st.polePort, poleAfterSaleBytes(first, st.lastSale));
+  if (!isYesAnyCase(st.pole.fitted) || !hasPort(st.pole.port)) return Status::ok();
+  const std::string& first = st.pole.titleFirst == "Y" ? st.featureTitle : st.pole.firstLine;
+  return sendToPole(st.pole.port, poleAfterSaleBytes(first, st.lastSale));
 }
 
 Status showPoleIdle(TerminalContext& ctx) {
   const TerminalState& st = ctx.state;
-  if (st.poleEnabled != "Y" || !hasPort(st.polePort)) return Status::ok();
-  const bool fromFile = st.poleSecondFromFile == "Y";
+  if (st.pole.fitted != "Y" || !hasPort(st.pole.port)) return Status::ok();
+  const bool fromFile = st.pole.secondLineFromFile == "Y";
   std::string second;
   if (fromFile) (void)readPoleSecondLine(second);
-  return sendToPole(st.polePort, poleIdleBytes(st.theatreName, st.poleMessage, fromFile, second));
+  return sendToPole(st.pole.port,
+                    poleIdleBytes(st.theatre.theatreName, st.pole.idleMessage, fromFile, second));
 }
 
 // Called on the way out (exit, blanker): the run ends after it whatever the error table says.

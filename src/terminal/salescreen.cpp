@@ -165,22 +165,22 @@ void drawPrinterBlock(TerminalContext& ctx) {
   const TerminalState& st = ctx.state;
   constexpr int G = kLightGrey, B = kBlue, Y = kYellow;
   put(s, 22, 42, G, B, "Printer Driver:");
-  put(s, 22, 59, Y, B, st.printerName);
+  put(s, 22, 59, Y, B, st.printer.name);
   put(s, 23, 42, G, B, "Cash Drawer Pulse:");
   std::string_view pulse;
-  if (st.drawerPulse == "Y") pulse = "Printer Driven";
-  else if (st.drawerPulse == "N") pulse = "No Pulse Sent";
-  else if (st.drawerPulse == "S") pulse = "Serial Drawer";
+  if (st.printer.drawerPulse == "Y") pulse = "Printer Driven";
+  else if (st.printer.drawerPulse == "N") pulse = "No Pulse Sent";
+  else if (st.printer.drawerPulse == "S") pulse = "Serial Drawer";
   put(s, 23, 62, Y, B, pulse);
   put(s, 18, 3, G, B, "TICKET PRINTING OPTIONS SELECTED:");
   put(s, 19, 3, G, B, "Stub Tickets  : ");
-  put(s, 19, s.col(), Y, B, st.stubOption);
+  put(s, 19, s.col(), Y, B, st.theatre.stubOption);
   put(s, 20, 3, G, B, "Screen Number : ");
-  put(s, 20, s.col(), Y, B, st.screenNumberOption);
+  put(s, 20, s.col(), Y, B, st.theatre.screenNumberOption);
   put(s, 19, 25, G, B, "Print Amusement Tax: ");
-  put(s, 19, s.col(), Y, B, st.taxOption);
+  put(s, 19, s.col(), Y, B, st.theatre.taxOption);
   put(s, 20, 25, G, B, "Print Time Sold    : ");
-  put(s, 20, s.col(), Y, B, st.timeSoldOption);
+  put(s, 20, s.col(), Y, B, st.theatre.timeSoldOption);
   putChars(s, 21, 3, G, B, kHLine, 76);
   putChars(s, 17, 3, G, B, kHLine, 45);
 }
@@ -224,7 +224,7 @@ void enableCategoryKeys(TerminalContext& ctx) {
   for (int c = 1; c <= kCategories; ++c) {
     int fg = categoryColour(st, c);
     put(s, 10 + c, 4, fg, kBlue, "F" + std::to_string(c));
-    put(s, 10 + c, 9, fg, kBlue, st.categoryName[static_cast<std::size_t>(c - 1)]);
+    put(s, 10 + c, 9, fg, kBlue, st.theatre.categoryName[static_cast<std::size_t>(c - 1)]);
   }
 }
 
@@ -233,7 +233,7 @@ void drawPrices(TerminalContext& ctx) {
   const TerminalState& st = ctx.state;
   for (int c = 1; c <= kCategories; ++c)
     put(s, 10 + c, 21, categoryColour(st, c), kBlue,
-        formatMask("$##.##", st.categoryPrice[static_cast<std::size_t>(c - 1)]));
+        formatMask("$##.##", st.theatre.price[static_cast<std::size_t>(c - 1)]));
 }
 
 void drawSaleLines(TerminalContext& ctx) {
@@ -243,7 +243,7 @@ void drawSaleLines(TerminalContext& ctx) {
   for (int c = 1; c <= kCategories; ++c) {
     auto i = static_cast<std::size_t>(c - 1);
     int fg = categoryColour(st, c);
-    float amount = static_cast<float>(st.ticketCount[i]) * st.categoryPrice[i];
+    float amount = static_cast<float>(st.ticketCount[i]) * st.theatre.price[i];
     total += amount;
     put(s, 10 + c, 31, fg, kBlue, formatMask("####", static_cast<float>(st.ticketCount[i])));
     put(s, 10 + c, 39, fg, kBlue, formatMask("$#####.##", amount));

@@ -3,6 +3,7 @@
 #include "terminal/termdata.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "datafiles/config.h"
 #include "datafiles/counters.h"
@@ -19,24 +20,8 @@ namespace box {
 using namespace term;
 
 Status readPoleInto(TerminalContext& ctx, int lastItem) {
-  TerminalState& st = ctx.state;
-  PoleSettings pole;
-  pole.fitted = st.poleEnabled;
-  pole.port = st.polePort;
-  pole.firstLine = st.poleFirstLine;
-  pole.titleFirst = st.poleShowTitle;
-  pole.idleMessage = st.poleMessage;
-  pole.secondLineFromFile = st.poleSecondFromFile;
-  pole.greeting = st.poleGreetingFlag;
-  Status s = readPoleSettings(pole, lastItem);
-  st.poleEnabled = pole.fitted;
-  st.polePort = pole.port;
-  st.poleFirstLine = pole.firstLine;
-  st.poleShowTitle = pole.titleFirst;
-  st.poleMessage = pole.idleMessage;
-  st.poleSecondFromFile = pole.secondLineFromFile;
-  st.poleGreetingFlag = pole.greeting;
-  return s;
+  // Items not read keep the values the run holds.
+  return readPoleSettings(ctx.state.pole, lastItem);
 }
 
 Status readPoleGreetingFlag(TerminalContext& ctx) {
@@ -67,38 +52,23 @@ Status readJournalPointerInto(TerminalContext& ctx) {
 }
 
 Status readTheatreInto(TerminalContext& ctx) {
-  TerminalState& st = ctx.state;
-  TheatreConfig cfg;
-  cfg.theatreName = st.theatreName;
-  cfg.ticketHeader = st.ticketHeader;
-  cfg.categoryName = st.categoryName;
-  cfg.blankerMinutes = st.blankerMinutes;
-  Status s = readTheatreConfig(cfg);
-  st.theatreName = cfg.theatreName;
-  st.ticketHeader = cfg.ticketHeader;
-  st.categoryName = cfg.categoryName;
-  st.categoryPrice = cfg.price;
-  st.categoryTax = cfg.tax;
-  st.blankerMinutes = cfg.blankerMinutes;
-  st.stubOption = cfg.stubOption;
-  st.tenderPanelSwitch = cfg.line38;
-  st.screenNumberOption = cfg.screenNumberOption;
-  st.adMessageOption = cfg.adMessageOption;
-  st.timeSoldOption = cfg.timeSoldOption;
-  st.taxOption = cfg.taxOption;
-  return s;
+  // Only the theatre name, ticket header, category names and blanker minutes carry over
+  // what the run held; every other line not read (prices and taxes included) starts fresh.
+  TheatreConfig& held = ctx.state.theatre;
+  TheatreConfig fresh;
+  fresh.theatreName = std::move(held.theatreName);
+  fresh.ticketHeader = std::move(held.ticketHeader);
+  fresh.categoryName = std::move(held.categoryName);
+  fresh.blankerMinutes = held.blankerMinutes;
+  held = std::move(fresh);
+  return readTheatreConfig(held);
 }
 
 Status readPrinterInto(TerminalContext& ctx) {
-  TerminalState& st = ctx.state;
-  PrinterSettings printer;
-  printer.name = st.printerName;
-  printer.drawerPulse = st.drawerPulse;
-  Status s = readPrinterSettings(printer);
-  st.printerName = printer.name;
-  st.lineFeeds = static_cast<std::int16_t>(printer.lineFeeds);
-  st.drawerPulse = printer.drawerPulse;
-  return s;
+  // The name and drawer pulse carry over when not read; the line-feed count starts at 5.
+  PrinterSettings& printer = ctx.state.printer;
+  printer.lineFeeds = PrinterSettings{}.lineFeeds;
+  return readPrinterSettings(printer);
 }
 
 Status readLastFeatureInto(TerminalContext& ctx) {

@@ -102,7 +102,7 @@ void clearAndEnd(TerminalContext& ctx) {
 Continuation exitTerminal(TerminalContext& ctx) {
   TerminalState& st = ctx.state;
   allKeysOff(ctx);
-  if (st.poleEnabled == "Y") poleIdleDisplay(ctx);
+  if (st.pole.fitted == "Y") poleIdleDisplay(ctx);
   (void)checkTerminal(ctx, saveLastFeatureForExit(st.currentFeature));
 
   std::string flag;
@@ -156,9 +156,9 @@ Continuation categoryKey(TerminalContext& ctx, int c) {
   st.saleTouched = true;
   stopTimer(ctx);
   st.counting = true;
-  if (st.poleGreetingFlag != "N") {
+  if (st.pole.greeting != "N") {
     if (st.firstKeyOfSale < 32767) ++st.firstKeyOfSale;
-    if (st.poleEnabled == "Y" && st.firstKeyOfSale == 1) poleGreeting(ctx);
+    if (st.pole.fitted == "Y" && st.firstKeyOfSale == 1) poleGreeting(ctx);
   }
   keysOffDuringSale(ctx);
   setKey(ctx, static_cast<KeySlot>(c), true);
@@ -220,7 +220,7 @@ Continuation waitForSale(TerminalContext& ctx) {
 
 // The ESC/POS receipt printers are reset at every screen build.
 void resetReceiptPrinter(TerminalContext& ctx) {
-  const std::string reset = escPosReset(ctx.state.printerName);
+  const std::string reset = escPosReset(ctx.state.printer.name);
   if (reset.empty()) return;
   Result<Printer> printer = Printer::open();
   Status st = printer ? printer->write(reset) : printer.status();
@@ -264,7 +264,7 @@ Continuation perform(TerminalContext& ctx, Step step) {
       s.cls();
       s.viewPrint(1, 24);
       st.idleCounter = 0;
-      st.blankerMinutes = 1;
+      st.theatre.blankerMinutes = 1;
       drawStatusLine(ctx);
       (void)checkTerminal(ctx, readTheatreInto(ctx));
       st.firstTick = true;

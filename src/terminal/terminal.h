@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "datafiles/config.h"
 #include "datafiles/numbering.h"
 #include "datafiles/schedule.h"
 #include "platform/clock.h"
@@ -38,43 +39,35 @@ enum class KeySlot : int {
   Count
 };
 
+// A run blanks after one minute until data\QVS.CFG line 24 says otherwise.
+inline TheatreConfig theatreBeforeFirstRead() {
+  TheatreConfig config;
+  config.blankerMinutes = 1;
+  return config;
+}
+
 struct TerminalState {
   // Command line and settings of the run.
   bool noPrint = false;
 
-  // data\pole1.dat
-  std::string poleEnabled;        // item 1 as read ("Y" exactly: pole fitted)
-  std::int16_t polePort = 0;      // item 2: 1 COM1, 2 COM2, 0 none
-  std::string poleFirstLine;      // item 3
-  std::string poleShowTitle;      // item 4
-  std::string poleMessage;        // item 5
-  std::string poleSecondFromFile; // item 6
-  std::string poleGreetingFlag;   // item 7 ("N" = no greeting)
+  // data\pole1.dat, items 1-7 as read (pole.fitted "Y" exactly: a pole is fitted).
+  PoleSettings pole;
 
   // data\log.dat
   std::string journalName;
   std::string salesDate;          // mm-dd-yyyy
 
-  // data\QVS.CFG
-  std::string theatreName;        // line 2
-  std::string ticketHeader;       // line 19
-  std::array<std::string, kCategories> categoryName;
-  std::array<float, kCategories> categoryPrice{};  // base + amusement tax
-  std::array<float, kCategories> categoryTax{};
-  std::int16_t blankerMinutes = 1;  // line 24; 0 = never blank
-  std::string stubOption;           // line 37
-  std::string tenderPanelSwitch;    // line 38
-  std::string screenNumberOption;   // line 39
-  std::string adMessageOption;      // line 40
-  std::string timeSoldOption;       // line 41
-  std::string taxOption;            // line 42
+  // data\QVS.CFG. Read again on every screen reset from a fresh TheatreConfig that keeps
+  // only the theatre name, ticket header, categoryName and blankerMinutes held before.
+  // theatre.price is each category's categoryPrice (base + amusement tax), theatre.tax its
+  // categoryTax, theatre.line38 the tender panel switch. blankerMinutes 0 = never blank.
+  TheatreConfig theatre = theatreBeforeFirstRead();
   // data\admsgN.TXT lines 1-3 as last read by a commit; kept when the file goes missing.
   std::array<std::string, 3> advertLines;
 
-  // data\printer1.dat
-  std::string printerName;          // item 1
-  std::int16_t lineFeeds = 5;       // item 2
-  std::string drawerPulse;          // item 3
+  // data\printer1.dat: printer.name, printer.lineFeeds (5 again before every read),
+  // printer.drawerPulse.
+  PrinterSettings printer;
   bool printerNameRead = false;     // a printer name was read in this run (step 10 or commit)
 
   // The feature and its showings.

@@ -110,7 +110,7 @@ namespace {
 
 // The screen blanker: hands the screen to scrnoff1 and comes back through a restart.
 Continuation runBlanker(TerminalContext& ctx) {
-  if (ctx.state.poleEnabled == "Y") poleIdleDisplay(ctx);
+  if (ctx.state.pole.fitted == "Y") poleIdleDisplay(ctx);
   releaseTerminalLock(ctx);
   ctx.console.suspend();
   (void)runDosCommand("scrnoff1");
@@ -135,10 +135,10 @@ Continuation tick(TerminalContext& ctx) {
     }
   }
 
-  if (st.blankerMinutes != 0) {
+  if (st.theatre.blankerMinutes != 0) {
     if (st.idleCounter > kCounterTop) st.idleCounter = 2;
     ++st.idleCounter;
-    if (idleMinutes(st.idleCounter) == st.blankerMinutes) return runBlanker(ctx);
+    if (idleMinutes(st.idleCounter) == st.theatre.blankerMinutes) return runBlanker(ctx);
   }
 
   drawClockLine(ctx);

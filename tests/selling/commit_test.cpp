@@ -139,7 +139,7 @@ TEST_F(Commit, AnOpenMultiFeatureSaleAddsToItsSubtotal) {
 
 // The sum is kept ticket by ticket in single precision, as the journal's prices add up.
 TEST_F(Commit, SaleAmountIsSummedTicketByTicketInSinglePrecision) {
-  ctx_->state.categoryPrice[0] = 0.1f;
+  ctx_->state.theatre.price[0] = 0.1f;
   enter(3, 0, 0);
   ASSERT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
   EXPECT_EQ(ctx_->state.lastSale, (0.0f + 0.1f) + 0.1f + 0.1f);
@@ -182,14 +182,14 @@ TEST_F(Commit, WhatEachBuildSendsAroundTheTickets) {
     spit("data/printer1.dat", std::string(c.printer) + "\r\n1\r\nY\r\n");
     TerminalContext ctx(console_, buildTraits(c.build), {});
     ctx.state = ctx_->state;
-    ctx.state.taxOption = "y ";
+    ctx.state.theatre.taxOption = "y ";
     ctx.state.ticketCount = {1, 0, 0, 0, 0, 0};
     ASSERT_EQ(commitSale(ctx), Continuation::at(Step::AfterSaleRefresh));
     const std::string out = slurp(printerOut_);
     EXPECT_EQ(out.substr(0, c.before.size()), c.before) << c.printer;
     ASSERT_GE(out.size(), c.after.size());
     EXPECT_EQ(out.substr(out.size() - c.after.size()), c.after) << c.printer;
-    EXPECT_EQ(ctx.state.taxOption, c.taxShown) << c.printer;
+    EXPECT_EQ(ctx.state.theatre.taxOption, c.taxShown) << c.printer;
   }
 }
 
@@ -203,7 +203,7 @@ class PrinterStopsInTicketTwo : public Commit {
     Commit::SetUp();
     spit("data/admsg1.TXT", std::string(1500, 'a') + "\r\n" + std::string(1500, 'b') + "\r\n" +
                                 std::string(1500, 'c') + "\r\n");
-    ctx_->state.adMessageOption = "Y";
+    ctx_->state.theatre.adMessageOption = "Y";
     enter(3, 0, 0);
     fifo_ = dir_ / "lpt1.fifo";
     ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
@@ -263,9 +263,9 @@ TEST_F(PrinterStopsInTicketTwo, NoKeepsTheFirstTicketAndBooksNothing) {
 TEST_F(Commit, TimeSoldIsTakenWhenItsRowIsSent) {
   TerminalContext ctx(console_, buildTraits(TerminalBuild::Boca), {});
   ctx.state = ctx_->state;
-  ctx.state.stubOption = "Y";
-  ctx.state.timeSoldOption = "Y";
-  ctx.state.adMessageOption = "Y";
+  ctx.state.theatre.stubOption = "Y";
+  ctx.state.theatre.timeSoldOption = "Y";
+  ctx.state.theatre.adMessageOption = "Y";
   ctx.state.ticketCount = {1, 0, 0, 0, 0, 0};
   console_.answer = [](test::AnswerConsole& c) {
     EXPECT_EQ(c.text(14, 53, 25), "   LOAD PRINTER PAPER!   ");

@@ -23,13 +23,13 @@ class Pole : public test::SaleSite {
     SaleSite::SetUp();
     ASSERT_NO_FATAL_FAILURE(display_.open());
     TerminalState& st = ctx_->state;
-    st.poleEnabled = "Y";
-    st.polePort = 1;
-    st.poleFirstLine = "THANK YOU";
-    st.poleShowTitle = "N";
-    st.poleMessage = "NOW SHOWING";
-    st.poleSecondFromFile = "N";
-    st.poleGreetingFlag = "Y";
+    st.pole.fitted = "Y";
+    st.pole.port = 1;
+    st.pole.firstLine = "THANK YOU";
+    st.pole.titleFirst = "N";
+    st.pole.idleMessage = "NOW SHOWING";
+    st.pole.secondLineFromFile = "N";
+    st.pole.greeting = "Y";
   }
   void TearDown() override {
     display_.close();
@@ -50,8 +50,8 @@ TEST_F(Pole, GreetingNeedsExactlyYAndNoN) {
   } cases[] = {{"Y", "Y", true}, {"y", "Y", false}, {"Y", "N", false}, {"Y", "n", true},
                {"N", "Y", false}};
   for (const Case& c : cases) {
-    ctx_->state.poleEnabled = c.enabled;
-    ctx_->state.poleGreetingFlag = c.greetingFlag;
+    ctx_->state.pole.fitted = c.enabled;
+    ctx_->state.pole.greeting = c.greetingFlag;
     poleGreeting(*ctx_);
     EXPECT_EQ(shown(), c.greets ? kGreeting : "") << c.enabled << " " << c.greetingFlag;
   }
@@ -88,9 +88,9 @@ TEST_F(Pole, AfterTheSaleTheTotalIsShownInAnyCase) {
       {"N", 1, "N", 0, ""},
   };
   for (const Case& c : cases) {
-    ctx_->state.poleEnabled = c.enabled;
-    ctx_->state.polePort = c.port;
-    ctx_->state.poleShowTitle = c.showTitle;
+    ctx_->state.pole.fitted = c.enabled;
+    ctx_->state.pole.port = c.port;
+    ctx_->state.pole.titleFirst = c.showTitle;
     putInt("data/station1.dat", 29, c.multiOpen);
     enter(2, 0, 1);
     ASSERT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
@@ -102,12 +102,12 @@ TEST_F(Pole, IdleDisplayWithTheTheatreNameOrTheSecondLineFile) {
   ASSERT_TRUE(showPoleIdle(*ctx_));
   EXPECT_EQ(shown(), "Bijou Cinema        \r\nNOW SHOWING\r\n\x14\r\n");
 
-  ctx_->state.poleSecondFromFile = "Y";
+  ctx_->state.pole.secondLineFromFile = "Y";
   spit("data/psec1.dat", std::string(50, 'x') + "\r\n");
   ASSERT_TRUE(showPoleIdle(*ctx_));
   EXPECT_EQ(shown(), "NOW SHOWING\r\n\x05" + std::string(45, 'x') + "\r\n");
 
-  ctx_->state.poleEnabled = "y";
+  ctx_->state.pole.fitted = "y";
   ASSERT_TRUE(showPoleIdle(*ctx_));
   EXPECT_EQ(shown(), "");
 }

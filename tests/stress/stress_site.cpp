@@ -159,13 +159,13 @@ struct SaleStation::Parts {
     TerminalState& st = ctx.state;
     st.journalName = "data\\DAY0305.JNL";
     st.salesDate = "03-05-2024";
-    st.theatreName = "Bijou Cinema";
+    st.theatre.theatreName = "Bijou Cinema";
     for (int c = 1; c <= kCategories; ++c) {
-      st.categoryName[c - 1] = categoryName(station, c);
-      st.categoryPrice[c - 1] = categoryPrice(c);
+      st.theatre.categoryName[c - 1] = categoryName(station, c);
+      st.theatre.price[c - 1] = categoryPrice(c);
     }
-    st.stubOption = st.screenNumberOption = st.adMessageOption = "N";
-    st.timeSoldOption = st.taxOption = st.restrictedFlag = "N";
+    st.theatre.stubOption = st.theatre.screenNumberOption = st.theatre.adMessageOption = "N";
+    st.theatre.timeSoldOption = st.theatre.taxOption = st.restrictedFlag = "N";
   }
   MemConsole console;
   TerminalContext ctx;

@@ -234,12 +234,12 @@ TEST(RegisterPanel, StaticFrameTextsAndColours) {
 TEST(PrinterBlock, LabelsAndValues) {
   MemConsole con(kToday);
   TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
-  ctx.state.printerName = "EPSON TM-T85";
-  ctx.state.drawerPulse = "Y";
-  ctx.state.stubOption = "Y";
-  ctx.state.screenNumberOption = "N";
-  ctx.state.taxOption = "y";
-  ctx.state.timeSoldOption = "N";
+  ctx.state.printer.name = "EPSON TM-T85";
+  ctx.state.printer.drawerPulse = "Y";
+  ctx.state.theatre.stubOption = "Y";
+  ctx.state.theatre.screenNumberOption = "N";
+  ctx.state.theatre.taxOption = "y";
+  ctx.state.theatre.timeSoldOption = "N";
   drawPrinterBlock(ctx);
   expectDrawn(con, {
       {22, 42, "Printer Driver:", G, B}, {22, 59, "EPSON TM-T85", Y, B},
@@ -260,7 +260,7 @@ TEST(PrinterBlock, LabelsAndValues) {
   for (auto [mode, shown] : pulses) {
     MemConsole c(kToday);
     TerminalContext cx(c, buildTraits(TerminalBuild::Receipt), {});
-    cx.state.drawerPulse = mode;
+    cx.state.printer.drawerPulse = mode;
     drawPrinterBlock(cx);
     EXPECT_EQ(c.text(23, 62, 14), shown) << "mode " << mode;
   }
@@ -273,8 +273,8 @@ TEST(CategoryKeys, KeyNamesAndPricesInTheCategoryColour) {
   TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
   ctx.state.currentShowing = 1;
   ctx.state.showings[0].categoryOnSale = {'Y', 'y', 'N', 'N', 'N', 'N'};
-  ctx.state.categoryName = {"ADULT", "CHILD", "SENIOR", "MATINEE", "STUDENT", "GROUP"};
-  ctx.state.categoryPrice = {6.5f, 4.0f, 3.0f, 0.0f, 0.0f, 12.25f};
+  ctx.state.theatre.categoryName = {"ADULT", "CHILD", "SENIOR", "MATINEE", "STUDENT", "GROUP"};
+  ctx.state.theatre.price = {6.5f, 4.0f, 3.0f, 0.0f, 0.0f, 12.25f};
   ctx.state.categoryDisabled = {true, true, true, true, true, true};
   enableCategoryKeys(ctx);
   drawPrices(ctx);
@@ -334,7 +334,7 @@ TEST(PrintingBanner, FramedBlinkingWordOverTheAuditoriumBox) {
 TEST(SaleLines, AmountsAndTotalFromCountsAndPrices) {
   MemConsole con(kToday);
   TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
-  ctx.state.categoryPrice = {6.50f, 5.00f, 4.00f, 0, 0, 0};
+  ctx.state.theatre.price = {6.50f, 5.00f, 4.00f, 0, 0, 0};
   ctx.state.categoryDisabled = {false, false, false, true, true, true};
   ctx.state.ticketCount = {2, 0, 1, 0, 0, 0};
   drawSaleLines(ctx);
