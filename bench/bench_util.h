@@ -135,7 +135,7 @@ inline void sellFeature(TerminalState& st, int feature, std::string title) {
   st.salesDate = "03-05-2024";
   st.theatre.theatreName = "Bijou Cinema";
   st.theatre.categoryName = {"ADULT", "SENIOR", "CHILD", "MATINEE", "GROUP", "STAFF"};
-  st.theatre.price = {6.5f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f};
+  st.theatre.categoryPrice = {6.5f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f};
   st.currentFeature = static_cast<std::int16_t>(feature);
   st.featureTitle = std::move(title);
   st.currentShowing = 1;

@@ -32,14 +32,14 @@ Status readTheatreConfig(TheatreConfig& c) {
       number(c.line10);
       for (std::size_t i = 0; i < 4; ++i) {
         number(c.basePrice[i]);
-        number(c.tax[i]);
+        number(c.categoryTax[i]);
       }
       line(c.ticketHeader);
       for (std::size_t i = 0; i < 4; ++i) line(c.categoryName[i]);
       int16(c.blankerMinutes);
       for (std::int16_t& v : c.lines25to36) int16(v);
       line(c.stubOption);
-      line(c.line38);
+      line(c.tenderPanelSwitch);
       line(c.screenNumberOption);
       line(c.adMessageOption);
       line(c.timeSoldOption);
@@ -47,7 +47,7 @@ Status readTheatreConfig(TheatreConfig& c) {
       line(c.line43);
       for (std::size_t i = 4; i < 6; ++i) {
         number(c.basePrice[i]);
-        number(c.tax[i]);
+        number(c.categoryTax[i]);
       }
       line(c.categoryName[4]);
       line(c.categoryName[5]);
@@ -55,7 +55,8 @@ Status readTheatreConfig(TheatreConfig& c) {
     }
   }
   // The selling price is formed in single precision, as the ticket shows it.
-  for (std::size_t i = 0; i < c.price.size(); ++i) c.price[i] = c.basePrice[i] + c.tax[i];
+  for (std::size_t i = 0; i < c.categoryPrice.size(); ++i)
+    c.categoryPrice[i] = c.basePrice[i] + c.categoryTax[i];
   return kept;
 }
 

@@ -31,14 +31,14 @@ struct TheatreConfig {
   std::array<std::string, 7> siteLines;    // lines 3-9: manager, address, telephones
   float line10 = 0.0f;                     // not interpreted
   std::array<float, kCategoryCount> basePrice{};  // lines 11,13,15,17,44,46
-  std::array<float, kCategoryCount> tax{};        // lines 12,14,16,18,45,47
-  std::array<float, kCategoryCount> price{};      // base + tax, single precision
+  std::array<float, kCategoryCount> categoryTax{};    // lines 12,14,16,18,45,47
+  std::array<float, kCategoryCount> categoryPrice{};  // base + tax, single precision
   std::string ticketHeader;                // line 19
   std::array<std::string, kCategoryCount> categoryName;  // lines 20-23, 48, 49
   std::int16_t blankerMinutes = 0;         // line 24; 0 = never blank
   std::array<std::int16_t, 12> lines25to36{};  // not interpreted
   std::string stubOption;                  // line 37, "Y" any case
-  std::string line38;
+  std::string tenderPanelSwitch;           // line 38, "N" (any case) = no tender panel
   std::string screenNumberOption;          // line 39, exactly "Y"
   std::string adMessageOption;             // line 40, "Y"; "N" = the message file is not read
   std::string timeSoldOption;              // line 41, "Y" any case

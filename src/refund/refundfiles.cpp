@@ -59,7 +59,7 @@ void readStartValues(RefundRun& run) {
   TheatreConfig config;
   (void)readTheatreConfig(config);
   run.categoryName = config.categoryName;
-  run.categoryPrice = config.price;
+  run.categoryPrice = config.categoryPrice;
   run.theatreName = config.theatreName;
   run.printTimeFlag = config.timeSoldOption;
 

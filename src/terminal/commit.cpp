@@ -200,8 +200,8 @@ Continuation commitSale(TerminalContext& ctx) {
       const float number = next[c];
       const DateTime now = ctx.clock.now();
       in.categoryName = st.theatre.categoryName[c];
-      in.price = st.theatre.price[c];
-      in.tax = st.theatre.tax[c];
+      in.price = st.theatre.categoryPrice[c];
+      in.tax = st.theatre.categoryTax[c];
       in.ticketNumber = number;
       in.timeOfSale = timeOfDayText(now.hour, now.minute, now.second);
       const std::uint64_t takenBefore = run.printer.bytesTaken();
@@ -228,13 +228,13 @@ Continuation commitSale(TerminalContext& ctx) {
         const DateTime at = ctx.clock.now();
         const Status w = run.journal->append(formatTicketLine(
             timeOfDayText(at.hour, at.minute, at.second), st.featureTitle, st.showTimeText,
-            number, st.theatre.categoryName[c], st.theatre.price[c], 1));
+            number, st.theatre.categoryName[c], st.theatre.categoryPrice[c], 1));
         if (!w) {
           const Continuation k = handleTerminalError(ctx, w.code());
           if (!k.resumes()) return run.giveUp(k);
         }
       }
-      saleAmount += st.theatre.price[c];
+      saleAmount += st.theatre.categoryPrice[c];
     }
   }
 

@@ -233,7 +233,7 @@ void drawPrices(TerminalContext& ctx) {
   const TerminalState& st = ctx.state;
   for (int c = 1; c <= kCategories; ++c)
     put(s, 10 + c, 21, categoryColour(st, c), kBlue,
-        formatMask("$##.##", st.theatre.price[static_cast<std::size_t>(c - 1)]));
+        formatMask("$##.##", st.theatre.categoryPrice[static_cast<std::size_t>(c - 1)]));
 }
 
 void drawSaleLines(TerminalContext& ctx) {
@@ -243,7 +243,7 @@ void drawSaleLines(TerminalContext& ctx) {
   for (int c = 1; c <= kCategories; ++c) {
     auto i = static_cast<std::size_t>(c - 1);
     int fg = categoryColour(st, c);
-    float amount = static_cast<float>(st.ticketCount[i]) * st.theatre.price[i];
+    float amount = static_cast<float>(st.ticketCount[i]) * st.theatre.categoryPrice[i];
     total += amount;
     put(s, 10 + c, 31, fg, kBlue, formatMask("####", static_cast<float>(st.ticketCount[i])));
     put(s, 10 + c, 39, fg, kBlue, formatMask("$#####.##", amount));

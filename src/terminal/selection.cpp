@@ -72,7 +72,8 @@ void drawFrame(TerminalContext& ctx) {
   }
   put(s, 21, 42, kBlack, kLightGrey, formatMask("$####.##", amount));
   s.color(kBrightWhite, B);
-  if (ctx.traits.tenderPanel && upperAscii(st.theatre.line38) != "N") drawTenderPanel(ctx, amount);
+  if (ctx.traits.tenderPanel && upperAscii(st.theatre.tenderPanelSwitch) != "N")
+    drawTenderPanel(ctx, amount);
 }
 
 }  // namespace

@@ -59,8 +59,7 @@ struct TerminalState {
 
   // data\QVS.CFG. Read again on every screen reset from a fresh TheatreConfig that keeps
   // only the theatre name, ticket header, categoryName and blankerMinutes held before.
-  // theatre.price is each category's categoryPrice (base + amusement tax), theatre.tax its
-  // categoryTax, theatre.line38 the tender panel switch. blankerMinutes 0 = never blank.
+  // blankerMinutes 0 = never blank.
   TheatreConfig theatre = theatreBeforeFirstRead();
   // data\admsgN.TXT lines 1-3 as last read by a commit; kept when the file goes missing.
   std::array<std::string, 3> advertLines;

@@ -146,11 +146,11 @@ TEST_F(Config, DemoSiteConfigurationReadsBack) {
 
   TheatreConfig c;
   ASSERT_TRUE(readTheatreConfig(c).isOk());
-  EXPECT_EQ(c.price[0], 6.5f) << "6.25 + 0.25";
-  EXPECT_EQ(c.tax[0], 0.25f);
+  EXPECT_EQ(c.categoryPrice[0], 6.5f) << "6.25 + 0.25";
+  EXPECT_EQ(c.categoryTax[0], 0.25f);
   EXPECT_EQ(c.categoryName[0], "ADULT");
   EXPECT_FALSE(c.categoryName[5].empty());
-  EXPECT_GT(c.price[5], 0.0f);
+  EXPECT_GT(c.categoryPrice[5], 0.0f);
   EXPECT_EQ(c.blankerMinutes, 5);
   EXPECT_TRUE(isYesAnyCase(c.stubOption));
   EXPECT_EQ(c.adMessageOption, "N");
@@ -178,7 +178,7 @@ TEST_F(Config, MissingConfigurationKeepsValues) {
   c.basePrice[2] = 2.0f;
   EXPECT_EQ(readTheatreConfig(c).code(), ErrorCode::FileNotFound);
   EXPECT_EQ(c.blankerMinutes, 1);
-  EXPECT_EQ(c.price[2], 2.0f);
+  EXPECT_EQ(c.categoryPrice[2], 2.0f);
 
   PrinterSettings p{"KEEP", 7, "S"};
   EXPECT_EQ(readPrinterSettings(p).code(), ErrorCode::FileNotFound);

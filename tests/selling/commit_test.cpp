@@ -139,7 +139,7 @@ TEST_F(Commit, AnOpenMultiFeatureSaleAddsToItsSubtotal) {
 
 // The sum is kept ticket by ticket in single precision, as the journal's prices add up.
 TEST_F(Commit, SaleAmountIsSummedTicketByTicketInSinglePrecision) {
-  ctx_->state.theatre.price[0] = 0.1f;
+  ctx_->state.theatre.categoryPrice[0] = 0.1f;
   enter(3, 0, 0);
   ASSERT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
   EXPECT_EQ(ctx_->state.lastSale, (0.0f + 0.1f) + 0.1f + 0.1f);

@@ -88,8 +88,8 @@ class SaleSite : public ::testing::Test {
     st.salesDate = "03-05-2024";
     st.theatre.theatreName = "Bijou Cinema";
     st.theatre.categoryName = {"ADULT", "SENIOR", "CHILD", "MATINEE", "GROUP", "STAFF"};
-    st.theatre.price = {6.25f + 0.25f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f};
-    st.theatre.tax = {0.25f, 0, 0, 0, 0, 0};
+    st.theatre.categoryPrice = {6.25f + 0.25f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f};
+    st.theatre.categoryTax = {0.25f, 0, 0, 0, 0, 0};
     st.theatre.stubOption = "N";
     st.theatre.screenNumberOption = "N";
     st.theatre.adMessageOption = "N";

@@ -162,7 +162,7 @@ struct SaleStation::Parts {
     st.theatre.theatreName = "Bijou Cinema";
     for (int c = 1; c <= kCategories; ++c) {
       st.theatre.categoryName[c - 1] = categoryName(station, c);
-      st.theatre.price[c - 1] = categoryPrice(c);
+      st.theatre.categoryPrice[c - 1] = categoryPrice(c);
     }
     st.theatre.stubOption = st.theatre.screenNumberOption = st.theatre.adMessageOption = "N";
     st.theatre.timeSoldOption = st.theatre.taxOption = st.restrictedFlag = "N";

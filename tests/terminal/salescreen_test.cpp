@@ -274,7 +274,7 @@ TEST(CategoryKeys, KeyNamesAndPricesInTheCategoryColour) {
   ctx.state.currentShowing = 1;
   ctx.state.showings[0].categoryOnSale = {'Y', 'y', 'N', 'N', 'N', 'N'};
   ctx.state.theatre.categoryName = {"ADULT", "CHILD", "SENIOR", "MATINEE", "STUDENT", "GROUP"};
-  ctx.state.theatre.price = {6.5f, 4.0f, 3.0f, 0.0f, 0.0f, 12.25f};
+  ctx.state.theatre.categoryPrice = {6.5f, 4.0f, 3.0f, 0.0f, 0.0f, 12.25f};
   ctx.state.categoryDisabled = {true, true, true, true, true, true};
   enableCategoryKeys(ctx);
   drawPrices(ctx);
@@ -334,7 +334,7 @@ TEST(PrintingBanner, FramedBlinkingWordOverTheAuditoriumBox) {
 TEST(SaleLines, AmountsAndTotalFromCountsAndPrices) {
   MemConsole con(kToday);
   TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
-  ctx.state.theatre.price = {6.50f, 5.00f, 4.00f, 0, 0, 0};
+  ctx.state.theatre.categoryPrice = {6.50f, 5.00f, 4.00f, 0, 0, 0};
   ctx.state.categoryDisabled = {false, false, false, true, true, true};
   ctx.state.ticketCount = {2, 0, 1, 0, 0, 0};
   drawSaleLines(ctx);
