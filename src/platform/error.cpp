@@ -27,6 +27,7 @@ std::string describe(ErrorCode code) {
     case ErrorCode::PermissionDenied: text = "permission denied"; break;
     case ErrorCode::PathAccess: text = "path/file access error"; break;
     case ErrorCode::PathNotFound: text = "path not found"; break;
+    case ErrorCode::AccessDenied: text = "access denied"; break;
   }
   return std::to_string(codeNumber(code)) + " " + text;
 }

@@ -35,6 +35,9 @@ enum class ErrorCode : int {
   PermissionDenied = 70, // the file or region is locked by another station
   PathAccess = 75,       // path/file access error (network sharing violation)
   PathNotFound = 76,
+  // The station may not write the file at all (no permission, a read-only file or file
+  // system). Unlike PermissionDenied this never clears by waiting.
+  AccessDenied = 77,
 };
 
 inline constexpr int codeNumber(ErrorCode c) { return static_cast<int>(c); }

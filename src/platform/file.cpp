@@ -28,7 +28,12 @@ ErrorCode codeFromErrno(int err, IoContext ctx) {
       return ErrorCode::PermissionDenied;
     case EACCES:
     case EPERM:
-    case EBUSY:
+      // A refused lock is another station's hold; a refused open or write is a permission or
+      // read-only file that no wait will clear.
+      if (ctx == IoContext::Open || ctx == IoContext::Write || ctx == IoContext::Remove)
+        return ErrorCode::AccessDenied;
+      [[fallthrough]];
+    case EBUSY:  // a network share's sharing violation: another station has the file open
     case ETXTBSY:
     case EDEADLK:
       if (ctx == IoContext::DeviceWrite) return ErrorCode::DeviceFault;
@@ -48,11 +53,13 @@ ErrorCode codeFromErrno(int err, IoContext ctx) {
     case ENFILE: return ErrorCode::TooManyFiles;
     case ENOMEM: return ErrorCode::OutOfMemory;
     // A drive that cannot lock (ENOLCK, EOPNOTSUPP) is a network drive without file sharing:
-    // DOS reports that as a path/file access error, and so do a read-only share, an open of a
+    // DOS reports that as a path/file access error, and so do an open of a
     // directory and a file handle the server forgot.
+    case EROFS:
+      if (!device) return ErrorCode::AccessDenied;
+      return ErrorCode::DeviceUnavailable;
     case ENOLCK:
     case EOPNOTSUPP:
-    case EROFS:
     case EISDIR:
     case ESTALE: return device ? ErrorCode::DeviceUnavailable : ErrorCode::PathAccess;
     default: return device ? ErrorCode::DeviceFault : ErrorCode::DeviceIo;
@@ -285,7 +292,7 @@ Result<std::size_t> File::readAt(std::uint64_t off, std::span<std::uint8_t> buf)
 
 Status File::writeAt(std::uint64_t off, std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) return ErrorCode::BadFile;
-  if (!writable_) return ErrorCode::PermissionDenied;
+  if (!writable_) return ErrorCode::AccessDenied;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n =
@@ -331,7 +338,7 @@ Result<std::uint64_t> File::size() {
 
 Status File::truncate(std::uint64_t length) {
   if (fd_ < 0) return ErrorCode::BadFile;
-  if (!writable_) return ErrorCode::PermissionDenied;
+  if (!writable_) return ErrorCode::AccessDenied;
   int rc;
   do {
     rc = sys::ftruncate(fd_, static_cast<off_t>(length));

@@ -25,8 +25,11 @@ TEST(ErrnoTable, MapsEachErrnoToTheCodeOfItsContext) {
       {ENOENT, IoContext::Open, ErrorCode::FileNotFound},
       {ENOENT, IoContext::Remove, ErrorCode::FileNotFound},
       {ENOTDIR, IoContext::Open, ErrorCode::PathNotFound},
-      {EACCES, IoContext::Open, ErrorCode::PermissionDenied},
-      {EPERM, IoContext::Open, ErrorCode::PermissionDenied},
+      {EACCES, IoContext::Open, ErrorCode::AccessDenied},
+      {EPERM, IoContext::Open, ErrorCode::AccessDenied},
+      {EACCES, IoContext::Write, ErrorCode::AccessDenied},
+      {EROFS, IoContext::Write, ErrorCode::AccessDenied},
+      {EROFS, IoContext::DeviceOpen, ErrorCode::DeviceUnavailable},
       {EAGAIN, IoContext::Lock, ErrorCode::PermissionDenied},
       {EACCES, IoContext::Lock, ErrorCode::PermissionDenied},
       {ENOSPC, IoContext::Write, ErrorCode::DiskFull},
@@ -41,7 +44,7 @@ TEST(ErrnoTable, MapsEachErrnoToTheCodeOfItsContext) {
       {ENFILE, IoContext::Open, ErrorCode::TooManyFiles},
       {ENOLCK, IoContext::Lock, ErrorCode::PathAccess},
       {EOPNOTSUPP, IoContext::Lock, ErrorCode::PathAccess},
-      {EROFS, IoContext::Open, ErrorCode::PathAccess},
+      {EROFS, IoContext::Open, ErrorCode::AccessDenied},
       {EISDIR, IoContext::Open, ErrorCode::PathAccess},
       {ESTALE, IoContext::Read, ErrorCode::PathAccess},
       {ENOENT, IoContext::DeviceOpen, ErrorCode::DeviceUnavailable},
@@ -243,7 +246,7 @@ TEST_F(Files, InputFallsBackToReadOnlyWithAReadLock) {
   ASSERT_TRUE(f);
   EXPECT_EQ(fcntl(f->fd(), F_GETFL) & O_ACCMODE, O_RDONLY);
   EXPECT_TRUE(f->lockWhole(LockWait::Try));
-  EXPECT_EQ(f->writeAt(0, std::vector<std::uint8_t>{'x'}), ErrorCode::PermissionDenied);
+  EXPECT_EQ(f->writeAt(0, std::vector<std::uint8_t>{'x'}), ErrorCode::AccessDenied);
   EXPECT_EQ(*lockConflict("ro.dat"), true);
 }
 
