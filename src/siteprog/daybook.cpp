@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "datafiles/counters.h"
@@ -44,33 +45,38 @@ std::string placeName(const SiteNames& names, int n, int s) {
   return text;
 }
 
-struct Tally {
-  int sold = 0;
-  int refunded = 0;
-  float soldMoney = 0;
-  float refundMoney = 0;
-  void add(const JournalEntry& e) {
-    if (e.kind == JournalEntry::Kind::Refund) {
-      refunded += e.quantity;
-      refundMoney += e.amount;
-    } else {
-      sold += 1;
-      soldMoney += e.amount;
-    }
-  }
-  void add(const Tally& t) {
-    sold += t.sold;
-    refunded += t.refunded;
-    soldMoney += t.soldMoney;
-    refundMoney += t.refundMoney;
-  }
-  int net() const { return sold - refunded; }
-  float netMoney() const { return soldMoney - refundMoney; }
-};
+// Whole cents as the report prints money: "$%10.2f" without passing through a float.
+std::string moneyCents(std::int64_t cents) {
+  const std::int64_t magnitude = cents < 0 ? -cents : cents;
+  char number[32];
+  std::snprintf(number, sizeof number, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                static_cast<long long>(magnitude / 100), static_cast<long long>(magnitude % 100));
+  return format("$%10s", number);
+}
 
 std::string tallyLine(const std::string& label, const Tally& t) {
   return format("  %-28.28s %6d %8d %6d  %s", label.c_str(), t.sold, t.refunded, t.net(),
-                money(t.netMoney()).c_str());
+                moneyCents(t.netCents()).c_str());
+}
+
+// A long text in lines of at most 80 characters, broken at blanks.
+void addWrapped(std::vector<std::string>& out, const std::string& text, const std::string& indent) {
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    auto end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (!line.empty() && line.size() + 1 + word.size() > 80) {
+      out.push_back(line);
+      line = indent;
+    } else if (!line.empty()) {
+      line += ' ';
+    }
+    line += word;
+    at = end + 1;
+  }
+  if (!line.empty()) out.push_back(line);
 }
 
 std::string unplacedText(const JournalEntry& e, const EntryPlace& p) {
@@ -97,7 +103,8 @@ EntryPlace placeEntry(const SiteNames& names, const JournalEntry& entry) {
   for (int c = 1; c <= kCategoryCount && p.category == 0; ++c) {
     const std::string name = site::trimBoth(names.category[c - 1]);
     if (name.empty()) continue;
-    if (name == entry.category || (refund && upperAscii(name) == upperAscii(entry.category))) p.category = c;
+    if (name == entry.category || (refund && upperAscii(name) == upperAscii(entry.category)))
+      p.category = c;
   }
   return p;
 }
@@ -106,7 +113,8 @@ DayCounters readDayCounters() {
   DayCounters counters;
   for (int n = 1; n <= kFeatureCount; ++n) {
     readLocked(seatsFileName(n), [&](RecordFile& f) {
-      for (int s = 1; s <= kShowingCount; ++s) counters.seats[n - 1][s - 1] = f.readInt16(seatsRecord(s)).valueOr(0);
+      for (int s = 1; s <= kShowingCount; ++s)
+        counters.seats[n - 1][s - 1] = f.readInt16(seatsRecord(s)).valueOr(0);
     });
     readLocked(attendanceFileName(n), [&](RecordFile& f) {
       for (int s = 1; s <= kShowingCount; ++s) {
@@ -146,7 +154,8 @@ std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNam
   std::vector<std::string> out;
   int seats[kFeatureCount][kShowingCount] = {};
   int attendance[kFeatureCount][kShowingCount][kCategoryCount] = {};
-  for (int line : journal.reading.unreadable) out.push_back(format("Journal line %d cannot be read.", line));
+  for (int line : journal.reading.unreadable)
+    out.push_back(format("Journal line %d cannot be read.", line));
   for (const JournalEntry& e : journal.reading.entries) {
     const EntryPlace p = placeEntry(names, e);
     if (p.feature == 0 || p.showing == 0 || p.category == 0) {
@@ -161,13 +170,16 @@ std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNam
     for (int s = 1; s <= kShowingCount; ++s) {
       const int j = seats[n - 1][s - 1], k = counters.seats[n - 1][s - 1];
       if (j != k) {
-        out.push_back(format("%s: journal %d seats, seats file %d", placeName(names, n, s).c_str(), j, k));
+        out.push_back(
+            format("%s: journal %d seats, seats file %d", placeName(names, n, s).c_str(), j, k));
       }
       for (int c = 1; c <= kCategoryCount; ++c) {
-        const int ja = attendance[n - 1][s - 1][c - 1], ka = counters.attendance[n - 1][s - 1][c - 1];
+        const int ja = attendance[n - 1][s - 1][c - 1],
+                  ka = counters.attendance[n - 1][s - 1][c - 1];
         if (ja != ka) {
           out.push_back(format("%s, %s: journal %d, attendance file %d",
-                               placeName(names, n, s).c_str(), site::trimBoth(names.category[c - 1]).c_str(), ja, ka));
+                               placeName(names, n, s).c_str(),
+                               site::trimBoth(names.category[c - 1]).c_str(), ja, ka));
         }
       }
     }
@@ -175,84 +187,126 @@ std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNam
   return out;
 }
 
-std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames& names,
-                                     const DayCounters& counters, float terminalTotal) {
+std::string reportDayText(DayNumber day) {
+  return format("%02d-%02d-%04d", day / 100 % 100, day % 100, day / 10000);
+}
+
+std::vector<std::string> salesReport(const SalesFigures& figures, const SiteNames& names,
+                                     const OpenDay* open) {
   std::vector<std::string> out;
-  out.push_back("SALES REPORT  " + journal.pointer.salesDate + "   " + site::trimRight(names.theatre));
-  out.push_back("Journal " + journal.pointer.journalName);
-  out.push_back("");
-  const std::string heading = format("  %-28s %6s %8s %6s  %11s", "", "Sold", "Refunded", "Net", "Amount");
-
-  Tally byPlace[kFeatureCount][kShowingCount][kCategoryCount];
-  std::vector<std::pair<std::string, Tally>> unplaced;
-  for (const JournalEntry& e : journal.reading.entries) {
-    const EntryPlace p = placeEntry(names, e);
-    if (p.feature && p.showing && p.category) {
-      byPlace[p.feature - 1][p.showing - 1][p.category - 1].add(e);
-      continue;
-    }
-    const std::string key = e.title + "  " + e.showTime + "  " + e.category;
-    auto it = std::find_if(unplaced.begin(), unplaced.end(), [&](const auto& u) { return u.first == key; });
-    if (it == unplaced.end()) it = unplaced.insert(unplaced.end(), {key, Tally{}});
-    it->second.add(e);
+  const bool period = figures.from != figures.to;
+  const std::string when = period ? reportDayText(figures.from) + " to " + reportDayText(figures.to)
+                                  : reportDayText(figures.from);
+  out.push_back("SALES REPORT  " + when + "   " + figures.theatre);
+  if (figures.journals.size() == 1) {
+    out.push_back("Journal " + figures.journals.front());
+  } else {
+    std::string list;
+    for (const std::string& j : figures.journals) list += (list.empty() ? "" : ", ") + j;
+    addWrapped(out, "Journals " + (list.empty() ? std::string("(none)") : list), "  ");
   }
+  out.push_back("");
+  const std::string heading =
+      format("  %-28s %6s %8s %6s  %11s", "", "Sold", "Refunded", "Net", "Amount");
 
-  Tally day;
+  auto showingLines = [&](const ShowingFigures* sf, const std::string& time, int seats) {
+    if (open)
+      out.push_back(format(" Showing %-6s seats sold %d", time.c_str(), seats));
+    else
+      out.push_back(format(" Showing %s", time.c_str()));
+    if (sf == nullptr) {
+      out.push_back(tallyLine("Showing total", Tally{}));
+      return;
+    }
+    for (const auto& [category, t] : sf->categories) out.push_back(tallyLine("  " + category, t));
+    out.push_back(tallyLine("Showing total", sf->total));
+  };
+
   for (int n = 1; n <= kFeatureCount; ++n) {
     Tally feature;
     bool any = false;
+    auto begin = [&] {
+      if (any) return;
+      const std::string title = site::trimRight(names.title[n - 1]);
+      out.push_back(format("FEATURE %d  %s", n, title.c_str()));
+      out.push_back(heading);
+      any = true;
+    };
     for (int s = 1; s <= kShowingCount; ++s) {
-      Tally showing;
-      for (int c = 1; c <= kCategoryCount; ++c) showing.add(byPlace[n - 1][s - 1][c - 1]);
-      if (showing.sold == 0 && showing.refunded == 0 && counters.seats[n - 1][s - 1] == 0) continue;
-      if (!any) {
-        out.push_back(format("FEATURE %d  %s", n, site::trimRight(names.title[n - 1]).c_str()));
-        out.push_back(heading);
-        any = true;
+      const ShowingFigures* sf = nullptr;
+      for (const ShowingFigures& f : figures.showings) {
+        if (f.feature == n && f.showing == s) sf = &f;
       }
-      out.push_back(format(" Showing %-6s seats sold %d", names.showTime[n - 1][s - 1].c_str(),
-                           counters.seats[n - 1][s - 1]));
-      for (int c = 1; c <= kCategoryCount; ++c) {
-        const Tally& t = byPlace[n - 1][s - 1][c - 1];
-        if (t.sold || t.refunded) out.push_back(tallyLine("  " + site::trimBoth(names.category[c - 1]), t));
-      }
-      out.push_back(tallyLine("Showing total", showing));
-      feature.add(showing);
+      const int seats = open ? open->counters.seats[n - 1][s - 1] : 0;
+      if (sf == nullptr && seats == 0) continue;
+      begin();
+      showingLines(sf, sf ? sf->showTime : names.showTime[n - 1][s - 1], seats);
+      if (sf) feature.add(sf->total);
+    }
+    // A show time the feature's schedule no longer has.
+    for (const ShowingFigures& f : figures.showings) {
+      if (f.feature != n || f.showing != 0) continue;
+      begin();
+      out.push_back(format(" Showing %s (not in the schedule now)", f.showTime.c_str()));
+      for (const auto& [category, t] : f.categories) out.push_back(tallyLine("  " + category, t));
+      out.push_back(tallyLine("Showing total", f.total));
+      feature.add(f.total);
     }
     if (any) {
       out.push_back(tallyLine("Feature total", feature));
       out.push_back("");
-      day.add(feature);
     }
   }
-  if (!unplaced.empty()) {
-    out.push_back("NOT MATCHED TO A FEATURE, SHOWING AND CATEGORY (title, show time, category)");
-    out.push_back(heading);
-    for (const auto& [key, t] : unplaced) {
-      out.push_back("  " + key.substr(0, 76));
-      out.push_back(tallyLine("", t));
-      day.add(t);
+  bool unplaced = false;
+  for (const ShowingFigures& f : figures.showings) {
+    if (f.feature != 0) continue;
+    if (!unplaced) {
+      out.push_back("NOT MATCHED TO A FEATURE, SHOWING AND CATEGORY (title, show time, category)");
+      out.push_back(heading);
+      unplaced = true;
     }
+    for (const auto& [category, t] : f.categories) {
+      out.push_back(("  " + f.title + "  " + f.showTime + "  " + category).substr(0, 80));
+      out.push_back(tallyLine("", t));
+    }
+  }
+  if (unplaced) out.push_back("");
+  // The split by terminal says more than the total once two terminals sold.
+  if (figures.terminals.size() > 1) {
+    out.push_back("BY TERMINAL");
+    out.push_back(heading);
+    for (const NamedTally& t : figures.terminals)
+      out.push_back(tallyLine("Terminal " + t.name, t.tally));
     out.push_back("");
   }
-  out.push_back(format("DAY TOTAL %d tickets sold, %d refunded, %d net", day.sold, day.refunded, day.net()));
-  out.push_back(format("  Ticket sales  %s", money(day.soldMoney).c_str()));
-  out.push_back(format("  Refunds       %s", money(day.refundMoney == 0 ? 0.0f : -day.refundMoney).c_str()));
-  out.push_back(format("  Day total     %s", money(day.netMoney()).c_str()));
-  out.push_back(format("  Terminal 1 money total %s", money(terminalTotal).c_str()));
-  if (!journal.reading.unreadable.empty()) {
-    out.push_back(format("  %zu journal lines could not be read.", journal.reading.unreadable.size()));
+  const Tally& day = figures.total;
+  out.push_back(format("%s TOTAL %d tickets sold, %d refunded, %d net", period ? "PERIOD" : "DAY",
+                       day.sold, day.refunded, day.net()));
+  out.push_back(format("  Ticket sales  %s", moneyCents(day.soldCents).c_str()));
+  out.push_back(format("  Refunds       %s", moneyCents(-day.refundCents).c_str()));
+  out.push_back(
+      format("  %s total     %s", period ? "Period" : "Day", moneyCents(day.netCents()).c_str()));
+  if (open) {
+    for (const auto& [terminal, total] : open->stationMoney) {
+      out.push_back(format("  Terminal %d money total %s", terminal, money(total).c_str()));
+    }
   }
+  if (const std::string damaged = damagedLinesText(figures); !damaged.empty())
+    addWrapped(out, "  " + damaged, "    ");
   return out;
 }
 
-float readTerminalMoney() {
-  if (!fileExists(kTerminalTotalFile)) return 0.0f;
-  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
-  if (!f) return 0.0f;
-  const float v = f->readSingle(1).valueOr(0.0f);
-  (void)f->close();
-  return v;
+std::vector<std::pair<int, float>> readStationMoney() {
+  std::vector<std::pair<int, float>> out;
+  for (int n = 1; n <= kStationFiles; ++n) {
+    const std::string name = "data\\station" + std::to_string(n) + ".dat";
+    if (!fileExists(name)) continue;
+    Result<RecordFile> f = RecordFile::open(name);
+    if (!f) continue;
+    out.emplace_back(n, f->readSingle(1).valueOr(0.0f));
+    (void)f->close();
+  }
+  return out;
 }
 
 }  // namespace box

@@ -6,6 +6,7 @@
 
 #include "datafiles/journal.h"
 #include "siteprog/journal.h"
+#include "siteprog/salesfigures.h"
 #include "siteprog/sitefiles.h"
 
 namespace box {
@@ -39,12 +40,24 @@ bool readDayJournal(DayJournal& out, std::string& reason);
 std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNames& names,
                                         const DayCounters& counters);
 
-// The sales report: tickets and money by feature, showing and category, the refunds and the
-// day's total, in lines of at most 80 characters.
-std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames& names,
-                                     const DayCounters& counters, float terminalTotal);
+// What the counters say of the open sales day, beside its journals.
+struct OpenDay {
+  DayCounters counters;
+  std::vector<std::pair<int, float>> stationMoney;  // terminal number, record 1 of its totals
+};
 
-// Record 1 of data\station1.dat; 0 when it cannot be read.
-float readTerminalMoney();
+// mm-dd-yyyy of a day, the box office's own date form.
+std::string reportDayText(DayNumber day);
+
+// The sales report of a day or a period in lines of at most 80 characters: tickets and money
+// by feature, showing and category, by terminal, the refunds and the total. For the open day
+// `open` adds the seats sold by the counters and each terminal's money total.
+std::vector<std::string> salesReport(const SalesFigures& figures, const SiteNames& names,
+                                     const OpenDay* open);
+
+// Terminals 1-9 keep their totals in data\stationN.dat.
+inline constexpr int kStationFiles = 9;
+// Record 1 of each data\stationN.dat that exists.
+std::vector<std::pair<int, float>> readStationMoney();
 
 }  // namespace box

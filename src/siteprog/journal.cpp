@@ -27,7 +27,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool startsWithTime(std::string_view line) {
   return line.size() >= 8 && isDigit(line[0]) && isDigit(line[1]) && line[2] == ':' &&
-         isDigit(line[3]) && isDigit(line[4]) && line[5] == ':' && isDigit(line[6]) && isDigit(line[7]);
+         isDigit(line[3]) && isDigit(line[4]) && line[5] == ':' && isDigit(line[6]) &&
+         isDigit(line[7]);
 }
 
 struct Segment {
@@ -92,20 +93,24 @@ std::optional<JournalEntry> parseEntry(const std::vector<Segment>& segs) {
     e.quantity = static_cast<int>(std::strtol(qty.c_str(), &end, 10));
     if (qty.empty() || end == qty.c_str()) return std::nullopt;
     e.category = fieldAt(placed, kRefundColumns, 5, 2);
-    if (!parseAmount(fieldAt(placed, kRefundColumns, 5, 3), e.amount)) return std::nullopt;
+    const std::string amount = fieldAt(placed, kRefundColumns, 5, 3);
+    if (!parseAmount(amount, e.amount) || !parseCents(amount, e.cents)) return std::nullopt;
     e.terminal = fieldAt(placed, kRefundColumns, 5, 4);
     return e;
   }
   // "**#######": the number right-aligned, its unused leading positions asterisks.
   std::string digits;
   for (char c : marker) {
-    if (isDigit(c) || (c == '-' && digits.empty())) digits += c;
-    else if (c != '*' && c != '%') return std::nullopt;
+    if (isDigit(c) || (c == '-' && digits.empty()))
+      digits += c;
+    else if (c != '*' && c != '%')
+      return std::nullopt;
   }
   if (digits.empty() || digits == "-") return std::nullopt;
   e.ticketNumber = std::strtol(digits.c_str(), nullptr, 10);
   e.category = fieldAt(placed, kTicketColumns, 4, 1);
-  if (!parseAmount(fieldAt(placed, kTicketColumns, 4, 2), e.amount)) return std::nullopt;
+  const std::string price = fieldAt(placed, kTicketColumns, 4, 2);
+  if (!parseAmount(price, e.amount) || !parseCents(price, e.cents)) return std::nullopt;
   e.terminal = fieldAt(placed, kTicketColumns, 4, 3);
   return e;
 }
@@ -116,9 +121,12 @@ bool parseAmount(std::string_view field, float& amount) {
   std::string number;
   bool dollar = false;
   for (char c : field) {
-    if (c == '$') dollar = true;
-    else if (isDigit(c) || c == '.' || c == '-') number += c;
-    else if (c != ' ' && c != '%') return false;
+    if (c == '$')
+      dollar = true;
+    else if (isDigit(c) || c == '.' || c == '-')
+      number += c;
+    else if (c != ' ' && c != '%')
+      return false;
   }
   if (!dollar || number.empty()) return false;
   char* end = nullptr;
@@ -126,40 +134,86 @@ bool parseAmount(std::string_view field, float& amount) {
   return end != number.c_str() && *end == '\0';
 }
 
+bool parseCents(std::string_view field, std::int64_t& cents) {
+  float ignored = 0;
+  if (!parseAmount(field, ignored)) return false;  // the same shape of text
+  std::int64_t whole = 0, fraction = 0;
+  int decimals = 0;
+  bool negative = false, point = false, round = false;
+  for (char c : field) {
+    if (c == '-')
+      negative = true;
+    else if (c == '.')
+      point = true;
+    else if (!isDigit(c))
+      continue;
+    else if (!point) {
+      if (whole > 100'000'000'000) return false;  // far beyond any money the masks write
+      whole = whole * 10 + (c - '0');
+    } else if (decimals < 2) {
+      fraction = fraction * 10 + (c - '0');
+      ++decimals;
+    } else if (decimals++ == 2) {
+      round = c >= '5';
+    }
+  }
+  if (decimals == 1) fraction *= 10;
+  cents = whole * 100 + fraction + (round ? 1 : 0);
+  if (negative) cents = -cents;
+  return true;
+}
+
+void JournalParser::reset() {
+  lines_.clear();
+  columns_.clear();
+  number_ = 0;
+  startLine_ = 0;
+}
+
+void JournalParser::finishEntry() {
+  if (lines_.empty()) return;
+  std::vector<Segment> segs;
+  segs.reserve(lines_.size());
+  for (std::size_t i = 0; i < lines_.size(); ++i) segs.push_back({columns_[i], lines_[i]});
+  if (std::optional<JournalEntry> e = parseEntry(segs)) {
+    e->line = startLine_;
+    if (onEntry) onEntry(*e);
+  } else if (onUnreadable) {
+    onUnreadable(startLine_);
+  }
+  lines_.clear();
+  columns_.clear();
+}
+
+void JournalParser::line(std::string_view text) {
+  const int number = ++number_;
+  if (startsWithTime(text)) {
+    finishEntry();
+    lines_.emplace_back(text);
+    columns_.push_back(1);
+    startLine_ = number;
+    return;
+  }
+  const auto firstChar = text.find_first_not_of(' ');
+  if (firstChar == std::string_view::npos) return;  // an empty line carries nothing
+  const int column = static_cast<int>(firstChar) + 1;
+  if (lines_.empty() || !isPlacedColumn(column)) {
+    if (onUnreadable) onUnreadable(number);
+    return;
+  }
+  lines_.emplace_back(text.substr(firstChar));
+  columns_.push_back(column);
+}
+
+void JournalParser::finish() { finishEntry(); }
+
 JournalReading parseJournal(std::string_view text) {
   JournalReading reading;
-  const std::vector<std::string> lines = site::splitLines(text);
-  std::vector<Segment> segs;
-  int startLine = 0;
-  auto finish = [&] {
-    if (segs.empty()) return;
-    if (auto e = parseEntry(segs)) {
-      e->line = startLine;
-      reading.entries.push_back(std::move(*e));
-    } else {
-      reading.unreadable.push_back(startLine);
-    }
-    segs.clear();
-  };
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    const int number = static_cast<int>(i) + 1;
-    if (startsWithTime(line)) {
-      finish();
-      segs.push_back({1, line});
-      startLine = number;
-      continue;
-    }
-    const auto firstChar = line.find_first_not_of(' ');
-    if (firstChar == std::string_view::npos) continue;  // an empty line carries nothing
-    const int column = static_cast<int>(firstChar) + 1;
-    if (segs.empty() || !isPlacedColumn(column)) {
-      reading.unreadable.push_back(number);
-      continue;
-    }
-    segs.push_back({column, line.substr(firstChar)});
-  }
-  finish();
+  JournalParser parser;
+  parser.onEntry = [&](const JournalEntry& e) { reading.entries.push_back(e); };
+  parser.onUnreadable = [&](int line) { reading.unreadable.push_back(line); };
+  for (const std::string& line : site::splitLines(text)) parser.line(line);
+  parser.finish();
   return reading;
 }
 

@@ -6,6 +6,8 @@
 // character stands at the column of the field it carries.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,7 @@ struct JournalEntry {
   int quantity = 1;        // tickets: 1; refunds: the tickets refunded
   std::string category;    // as written, without surrounding blanks
   float amount = 0;        // ticket price, or the refunded amount
+  std::int64_t cents = 0;  // the same amount in whole cents, as the line shows it
   std::string terminal;    // "1"
 };
 
@@ -33,8 +36,33 @@ struct JournalReading {
 
 JournalReading parseJournal(std::string_view text);
 
+// The same reading one physical line at a time, so that a journal of any length is read
+// without keeping its lines: an entry is handed on once the line after it shows it ended.
+class JournalParser {
+ public:
+  std::function<void(const JournalEntry&)> onEntry;
+  std::function<void(int line)> onUnreadable;  // a physical line that makes no entry
+
+  // The next physical line, without its line end.
+  void line(std::string_view text);
+  // The journal has ended: hands on the last entry.
+  void finish();
+  // Starts again at line 1 for another journal.
+  void reset();
+
+ private:
+  void finishEntry();
+  std::vector<std::string> lines_;  // the physical lines of the entry being read
+  std::vector<int> columns_;        // where each of them starts
+  int number_ = 0;
+  int startLine_ = 0;
+};
+
 // A money field as the masks write it ("$ 6.50", "$125.00", "%$1234.50"); false when the
 // text holds no amount.
 bool parseAmount(std::string_view field, float& amount);
+// The same amount in whole cents, read from its digits (an amount written with more than two
+// decimals is rounded, a half away from zero).
+bool parseCents(std::string_view field, std::int64_t& cents);
 
 }  // namespace box

@@ -27,9 +27,16 @@ void runUtilities(Console& console);
 void closeDayTask(Console& console);
 void journalCheckTask(Console& console);
 
-// rptcfg: the day's sales report on screen, also written beside the journal. Returns the
-// DOS name of the report file written, empty when none was.
+// rptcfg: the choice of today (the open sales day), an earlier day with journals in
+// data\JOURNAL or a period, then its report on screen, also written beside the journals as
+// text, page and spreadsheet file. Returns the DOS name of the last text report written,
+// empty when none was.
 std::string runSalesReport(Console& console);
+
+// One report on screen and in its files; the DOS name of the text report, empty when it
+// could not be made or written.
+struct ReportRange;
+std::string showSalesReport(Console& console, const ReportRange& range);
 
 // The report file of a journal: data\JOURNAL\20261222.JNL -> data\JOURNAL\20261222.RPT.
 std::string reportFileName(std::string_view journal);
@@ -53,10 +60,10 @@ Status kickDrawer(int port);
 
 // golive1: runs terminal 1's build as a child, then the menu in its own place.
 struct TerminalStart {
-  std::function<std::string(std::string_view)> find;      // full path, empty when not found
-  std::function<Result<int>(const std::string&)> run;     // as a child; its exit status
-  std::function<Status(const std::string&)> replace;      // returns only on failure
-  std::function<void(std::string_view)> tell;             // a message the operator must see
+  std::function<std::string(std::string_view)> find;   // full path, empty when not found
+  std::function<Result<int>(const std::string&)> run;  // as a child; its exit status
+  std::function<Status(const std::string&)> replace;   // returns only on failure
+  std::function<void(std::string_view)> tell;          // a message the operator must see
 };
 // The build a setting names: "vendr1" (also for an empty setting), "vendrb1" or "vendrp1",
 // any case; empty for anything else.

@@ -49,7 +49,9 @@ std::string unquoted(std::string s) {
 
 std::size_t count(const std::string& haystack, const std::string& needle) {
   std::size_t n = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
+    ++n;
   return n;
 }
 
@@ -68,11 +70,11 @@ std::string fourDigits(int v) {
 
 // What the site says, read from its files as the demo site writer left them.
 struct SiteFacts {
-  std::string title;               // feature 1, the feature the terminal starts on
-  std::string firstShowTime;       // its showing 1, where the day start puts every feature
-  int capacity = 0;                // seats of that showing
-  std::string category[4];         // QVS.CFG lines 20-23
-  float price[4] = {};             // base + tax, QVS.CFG lines 11-18
+  std::string title;          // feature 1, the feature the terminal starts on
+  std::string firstShowTime;  // its showing 1, where the day start puts every feature
+  int capacity = 0;           // seats of that showing
+  std::string category[4];    // QVS.CFG lines 20-23
+  float price[4] = {};        // base + tax, QVS.CFG lines 11-18
 };
 
 SiteFacts readFacts(const fs::path& data) {
@@ -205,8 +207,9 @@ TEST(WholeDay, StartSellRefundReportAndLeave) {
   ASSERT_TRUE(p.waitForText(21, 5, "    NOT READY    ", kWait)) << p.dump();
   ASSERT_TRUE(p.waitForText(20, 30, " TO INITIALIZE ", kWait)) << p.dump();
   p.sendKey(kKeyF5);
-  ASSERT_TRUE(p.waitUntil([&] { return p.rowText(20).find("Initialize the sales day now?") != std::string::npos; },
-                          kWait))
+  ASSERT_TRUE(p.waitUntil(
+      [&] { return p.rowText(20).find("Initialize the sales day now?") != std::string::npos; },
+      kWait))
       << p.dump();
   p.sendText("Y");
   ASSERT_TRUE(p.waitForText(20, 30, " SYSTEM INITIALIZED ", kWait)) << p.dump();
@@ -231,7 +234,8 @@ TEST(WholeDay, StartSellRefundReportAndLeave) {
 
   const std::string tickets = slurp(printer);
   const auto ticketLine = [&](int c, int number) {
-    return facts.category[c] + " " + dollars(facts.price[c], 2) + " - # " + std::to_string(number) + " ";
+    return facts.category[c] + " " + dollars(facts.price[c], 2) + " - # " + std::to_string(number) +
+           " ";
   };
   // Ticket numbers of the demo site start at 1000 in every category.
   EXPECT_EQ(count(tickets, ticketLine(0, 1000)), 1u) << tickets;
@@ -251,10 +255,12 @@ TEST(WholeDay, StartSellRefundReportAndLeave) {
     const std::string& line = journal[i];
     ASSERT_EQ(line.size(), 79u) << line;
     EXPECT_EQ(line.substr(11, facts.title.size()), facts.title) << line;
-    EXPECT_EQ(line.substr(11 + facts.title.size(), 3 + facts.firstShowTime.size()), "   " + facts.firstShowTime)
+    EXPECT_EQ(line.substr(11 + facts.title.size(), 3 + facts.firstShowTime.size()),
+              "   " + facts.firstShowTime)
         << line;
     EXPECT_EQ(line.substr(42, 9), numbers[i]) << line;
-    EXPECT_EQ(line.substr(57, facts.category[category[i]].size()), facts.category[category[i]]) << line;
+    EXPECT_EQ(line.substr(57, facts.category[category[i]].size()), facts.category[category[i]])
+        << line;
     EXPECT_EQ(line.substr(68, 6), dollars(facts.price[category[i]], 2)) << line;
     EXPECT_EQ(line.substr(78), "1") << line;
   }
@@ -295,9 +301,13 @@ TEST(WholeDay, StartSellRefundReportAndLeave) {
   // 5. The day's report, and back to the menu.
   p.sendText("2");
   p.sendKey(kKeyEnter);
+  // The report program asks which day; Enter takes the first choice, today.
+  ASSERT_TRUE(p.waitForText(4, 33, "SALES REPORTS", kWait)) << p.dump();
+  p.sendKey(kKeyEnter);
   // The terminal's money total is the report's last line: once it shows, the report is whole.
   ASSERT_TRUE(p.waitUntil(
-      [&] { return lastWordOfRow(p, "Terminal 1 money total") == dollars(total, 0).substr(1); }, kWait))
+      [&] { return lastWordOfRow(p, "Terminal 1 money total") == dollars(total, 0).substr(1); },
+      kWait))
       << p.dump();
   const ReportRow adult = reportRow(p, facts.category[0]);
   ASSERT_TRUE(adult.found) << p.dump();
@@ -315,6 +325,10 @@ TEST(WholeDay, StartSellRefundReportAndLeave) {
   EXPECT_TRUE(screenHas(p, "DAY TOTAL 3 tickets sold, 1 refunded, 2 net")) << p.dump();
   // The same report lies beside the journal, for printing.
   EXPECT_TRUE(fs::exists(fs::path(day.journal).replace_extension(".RPT")));
+  EXPECT_TRUE(fs::exists(fs::path(day.journal).replace_extension(".HTM")));
+  EXPECT_TRUE(fs::exists(fs::path(day.journal).replace_extension(".CSV")));
+  p.sendKey(kKeyEsc);
+  ASSERT_TRUE(p.waitForText(4, 33, "SALES REPORTS", kWait)) << p.dump();
   p.sendKey(kKeyEsc);
   ASSERT_TRUE(p.waitForText(6, 36, "MAIN MENU", kWait)) << p.dump();
   ASSERT_TRUE(p.waitForText(21, 5, "    AVAILABLE    ", kWait)) << p.dump();
