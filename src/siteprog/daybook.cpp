@@ -284,8 +284,8 @@ std::vector<std::string> salesReport(const SalesFigures& figures, const SiteName
                        day.sold, day.refunded, day.net()));
   out.push_back(format("  Ticket sales  %s", moneyCents(day.soldCents).c_str()));
   out.push_back(format("  Refunds       %s", moneyCents(-day.refundCents).c_str()));
-  out.push_back(
-      format("  %s total     %s", period ? "Period" : "Day", moneyCents(day.netCents()).c_str()));
+  out.push_back(format("  %-12s  %s", period ? "Period total" : "Day total",
+                       moneyCents(day.netCents()).c_str()));
   if (open) {
     for (const auto& [terminal, total] : open->stationMoney) {
       out.push_back(format("  Terminal %d money total %s", terminal, money(total).c_str()));

@@ -69,8 +69,7 @@ std::string barChart(std::string_view id, std::string_view colour, const std::ve
   const int height = static_cast<int>(rows.size()) * kRowHeight + 8;
   std::string svg = "<svg class=\"chart-svg\" data-chart=\"" + std::string(id) +
                     "\" viewBox=\"0 0 " + std::to_string(kChartWidth) + " " +
-                    std::to_string(height) +
-                    "\" role=\"img\" xmlns=\"http://www.w3.org/2000/svg\">\n";
+                    std::to_string(height) + "\" role=\"img\">\n";
   int y = 4;
   for (const BarRow& r : rows) {
     std::string label = r.label;

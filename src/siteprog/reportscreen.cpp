@@ -185,10 +185,9 @@ std::string showSalesReport(Console& console, const ReportRange& range) {
   if (st) {
     std::string beside;
     if (pageDone)
-      beside = csvDone ? ", with the page .HTM and the spreadsheet .CSV beside it:"
-                       : ", with the page .HTM:";
+      beside = csvDone ? ", with .HTM and .CSV:" : ", with the page .HTM:";
     else if (csvDone)
-      beside = ", with the spreadsheet .CSV beside it.";
+      beside = ", with .CSV.";
     head.push_back("Written to " + rpt + " for printing" + (beside.empty() ? "." : beside));
   } else {
     head.push_back("The report file " + rpt + " cannot be written: " + describe(st.code()));

@@ -164,7 +164,7 @@ Capacities readCapacities() {
   Capacities c;
   for (int n = 1; n <= kFeatureCount; ++n) {
     Schedule schedule;
-    if (!loadSchedule(n, schedule)) continue;
+    (void)loadSchedule(n, schedule);  // a short file leaves its later showings unused
     for (int s = 0; s < kShowingCount; ++s) {
       const ShowingSlot& slot = schedule[static_cast<std::size_t>(s)];
       if (showingInUse(slot.showTime)) c.seats[n - 1][s] = std::max<int>(0, slot.seatCapacity);
@@ -262,7 +262,10 @@ void FiguresBuilder::damaged(int line) {
   if (figures_.damaged.empty()) beginJournal("journal");
   DamagedLines& d = figures_.damaged.back();
   ++d.count;
-  if (d.lines.size() < kNamedDamagedLines) d.lines.push_back(line);
+  // The first lines of the file are named: an entry's own line is known only after the
+  // stray lines that follow it.
+  d.lines.insert(std::upper_bound(d.lines.begin(), d.lines.end(), line), line);
+  if (d.lines.size() > kNamedDamagedLines) d.lines.pop_back();
 }
 
 namespace {
