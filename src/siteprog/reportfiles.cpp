@@ -59,7 +59,7 @@ struct BarRow {
   std::string text;   // figure written after the bar
 };
 
-constexpr int kChartWidth = 640;
+constexpr int kChartWidth = 700;
 constexpr int kLabelWidth = 230;
 constexpr int kBarSpace = 330;
 constexpr int kRowHeight = 24;
