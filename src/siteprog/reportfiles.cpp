@@ -50,7 +50,8 @@ std::string number(double v) {
   return buf;
 }
 
-std::string showingLabel(const ShowingFigures& s) { return s.title + "  " + s.showTime; }
+// The show time first: a long title is cut at the end of the label.
+std::string showingLabel(const ShowingFigures& s) { return s.showTime + "  " + s.title; }
 
 // A horizontal bar chart: one row per item, the bar's length its share of the largest value.
 struct BarRow {
@@ -59,10 +60,10 @@ struct BarRow {
   std::string text;   // figure written after the bar
 };
 
-constexpr int kChartWidth = 700;
-constexpr int kLabelWidth = 230;
+constexpr int kChartWidth = 800;
+constexpr int kLabelWidth = 300;
 constexpr int kBarSpace = 330;
-constexpr int kRowHeight = 24;
+constexpr int kRowHeight = 34;
 
 std::string barChart(std::string_view id, std::string_view colour, const std::vector<BarRow>& rows,
                      double full, bool track) {
@@ -73,22 +74,22 @@ std::string barChart(std::string_view id, std::string_view colour, const std::ve
   int y = 4;
   for (const BarRow& r : rows) {
     std::string label = r.label;
-    if (label.size() > 30) label = label.substr(0, 29) + "\xAF";  // cut, marked with a >> sign
-    svg += "<text x=\"" + std::to_string(kLabelWidth - 6) + "\" y=\"" + std::to_string(y + 16) +
+    if (label.size() > 22) label = label.substr(0, 21) + "\xAF";  // cut, marked with a >> sign
+    svg += "<text x=\"" + std::to_string(kLabelWidth - 6) + "\" y=\"" + std::to_string(y + 24) +
            "\" text-anchor=\"end\">" + htmlText(label) + "</text>";
     if (track) {
       svg += "<rect class=\"track\" x=\"" + std::to_string(kLabelWidth) + "\" y=\"" +
-             std::to_string(y + 3) + "\" width=\"" + std::to_string(kBarSpace) +
-             "\" height=\"16\" fill=\"#e6e6e6\"/>";
+             std::to_string(y + 4) + "\" width=\"" + std::to_string(kBarSpace) +
+             "\" height=\"24\" fill=\"#e6e6e6\"/>";
     }
     const double share = full > 0 ? std::clamp(r.value / full, 0.0, 1.0) : 0.0;
     // A bar of any sale or refund stays visible, however small its share.
     double w = share * kBarSpace;
     if (r.value != 0 && w < 2) w = 2;
     svg += "<rect class=\"bar\" x=\"" + std::to_string(kLabelWidth) + "\" y=\"" +
-           std::to_string(y + 3) + "\" width=\"" + number(w) + "\" height=\"16\" fill=\"" +
+           std::to_string(y + 4) + "\" width=\"" + number(w) + "\" height=\"24\" fill=\"" +
            std::string(colour) + "\"/>";
-    svg += "<text x=\"" + number(kLabelWidth + w + 6) + "\" y=\"" + std::to_string(y + 16) + "\">" +
+    svg += "<text x=\"" + number(kLabelWidth + w + 6) + "\" y=\"" + std::to_string(y + 24) + "\">" +
            htmlText(r.text) + "</text>\n";
     y += kRowHeight;
   }
@@ -98,7 +99,8 @@ std::string barChart(std::string_view id, std::string_view colour, const std::ve
 std::string section(std::string_view id, std::string_view heading, const std::string& svg,
                     const std::string& table) {
   return "<section id=\"" + std::string(id) + "\">\n<h2>" + std::string(heading) +
-         "</h2>\n<div class=\"chart\">\n" + svg + table + "</div>\n</section>\n";
+         "</h2>\n<div class=\"chart\">\n" + svg + "<div class=\"tbl\">\n" + table +
+         "</div>\n</div>\n</section>\n";
 }
 
 std::string th(std::string_view t, bool n = false) {
@@ -133,8 +135,9 @@ h2{font-size:1.1rem;margin:0 0 .4rem;border-bottom:2px solid #335c8a;padding-bot
 .warn{background:#fff4ce;border:1px solid #d9b44a;padding:.5rem .7rem;border-radius:4px}
 section{margin:1.4rem 0;break-inside:avoid;page-break-inside:avoid}
 .chart{display:flex;flex-wrap:wrap;gap:.8rem 1.2rem;align-items:flex-start}
-.chart-svg{flex:1 1 24rem;max-width:100%;height:auto;font-size:13px;fill:#1d1d1d}
-table{border-collapse:collapse;font-size:.88rem;flex:1 1 18rem}
+.chart-svg{flex:1 1 24rem;max-width:100%;height:auto;font-size:20px;fill:#1d1d1d}
+.tbl{flex:1 1 18rem;max-width:100%;overflow-x:auto}
+table{border-collapse:collapse;font-size:.88rem;width:100%}
 th,td{padding:.15rem .45rem;border-bottom:1px solid #ddd;text-align:left;vertical-align:top}
 .n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
 tfoot td{font-weight:bold;border-top:2px solid #999}
