@@ -274,6 +274,44 @@ TEST_F(Report, DamagedLinesAreCountedAndNamedAndTheRestIsKept) {
             "3 journal lines not understood: 20260315.JNL line 2; 20260315.J01 lines 4, 5");
 }
 
+TEST_F(Report, JournalsOfADayComeInTheOrderTheDayWasStarted) {
+  put("data/JOURNAL/20260316.J10",
+      test::ticketLine("23:00:00", "STAR WAGON", "7:30", "******110", "ADULT", "$ 6.50"));
+  put("data/JOURNAL/20260316.J02",
+      test::ticketLine("22:00:00", "STAR WAGON", "7:30", "******102", "ADULT", "$ 6.50"));
+  put("data/JOURNAL/20260316.jnl",
+      test::ticketLine("21:00:00", "STAR WAGON", "7:30", "******100", "ADULT", "$ 6.50"));
+  put("data/JOURNAL/20260316.J0X",
+      test::ticketLine("21:00:00", "STAR WAGON", "7:30", "******999", "ADULT", "$ 6.50"));
+  std::vector<std::string> names;
+  for (const JournalFile& j : findJournals("data\\JOURNAL", 20260316, 20260316))
+    names.push_back(j.dosName);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"data\\JOURNAL\\20260316.jnl", "data\\JOURNAL\\20260316.J02",
+                                      "data\\JOURNAL\\20260316.J10"}));
+  EXPECT_EQ(journalDays("data\\JOURNAL"),
+            (std::vector<DayNumber>{20260320, 20260316, 20260315, 20260314}));
+}
+
+TEST_F(Report, AJournalLongerThanOneReadLosesNoLineAndEndsAtCtrlZ) {
+  // Lines of 81 bytes run across every boundary of the reader's 64 KiB pieces.
+  std::string journal;
+  for (int t = 0; t < 3000; ++t) {
+    journal += test::ticketLine("20:00:00", "STAR WAGON", "7:30",
+                                "*****" + std::to_string(1000 + t), "CHILD", "$ 4.00");
+  }
+  journal +=
+      "20:59:00   STAR WAGON   7:30              *****9999      CHILD      $ 4.00    1";  // no line
+                                                                                          // end
+  put("data/JOURNAL/20260317.JNL", journal + "\r\n\x1A" + "garbage after the end of the text\r\n");
+  put("data/JOURNAL/20260318.JNL", journal);
+  for (DayNumber day : {20260317, 20260318}) {
+    const SalesFigures f = figures(day, day);
+    expectTally(&f.total, 3001, 0, 3001 * 400, std::to_string(day));
+    EXPECT_EQ(f.damagedCount(), 0) << damagedLinesText(f);
+  }
+}
+
 TEST(ReportDates, IsoDaysAreCheckedDates) {
   const std::pair<const char*, DayNumber> cases[] = {
       {"2026-03-14", 20260314}, {"2024-02-29", 20240229}, {"2026-02-29", 0}, {"2026-13-01", 0},
