@@ -200,6 +200,11 @@ std::vector<std::string> salesReport(const SalesFigures& figures, const SiteName
   out.push_back("SALES REPORT  " + when + "   " + figures.theatre);
   if (figures.journals.size() == 1) {
     out.push_back("Journal " + figures.journals.front());
+  } else if (figures.journals.size() > 6) {
+    // A month's journals: the first and the last name them.
+    const auto name = [](const std::string& j) { return j.substr(j.find_last_of('\\') + 1); };
+    out.push_back(format("Journals %zu, %s to %s", figures.journals.size(),
+                         figures.journals.front().c_str(), name(figures.journals.back()).c_str()));
   } else {
     std::string list;
     for (const std::string& j : figures.journals) list += (list.empty() ? "" : ", ") + j;

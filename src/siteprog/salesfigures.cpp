@@ -259,7 +259,7 @@ void FiguresBuilder::add(const JournalEntry& e) {
 }
 
 void FiguresBuilder::damaged(int line) {
-  if (figures_.damaged.empty()) beginJournal("journal");
+  if (figures_.damaged.empty()) figures_.damaged.push_back({"journal", 0, {}});
   DamagedLines& d = figures_.damaged.back();
   ++d.count;
   // The first lines of the file are named: an entry's own line is known only after the

@@ -312,6 +312,54 @@ TEST_F(Report, AJournalLongerThanOneReadLosesNoLineAndEndsAtCtrlZ) {
   }
 }
 
+TEST_F(Report, ScrambledJournalsStillGiveRowsThatAddUpToTheTotal) {
+  // Pieces of real lines cut and joined at random, control bytes and CP437 letters included.
+  const std::string pieces[] = {
+      "19:01:00",  "   ",       "STAR WAGON", "NIGHT TRAIN", "7:30",  "9:15",
+      "******100", "REFUND",    "  2",        "ADULT",       "CHILD", "$ 6.50",
+      "$13.00",    "%$1234.50", "$-4.00",     "1",           "2",     "\r\n",
+      "\n",        "\x1B",      "\x82\x90",   "<b>&",        ",\"",   std::string(30, ' ')};
+  unsigned seed = 12345;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::string journal;
+  for (int i = 0; i < 4000; ++i) journal += pieces[next() % std::size(pieces)];
+  // Whole lines among them, so that entries of both kinds are read (some are cut by the
+  // scrambled lines after them).
+  for (int i = 0; i < 50; ++i) {
+    journal += "\r\n" + test::ticketLine("20:00:00", "STAR WAGON", "7:30", "******200", "ADULT",
+                                         "$ 6.50", "2");
+    journal += test::refundLine("20:10:00", "NIGHT TRAIN", "9:15", "  1", "SENIOR", "$ 4.50");
+    for (int j = 0; j < 40; ++j) journal += pieces[next() % std::size(pieces)];
+  }
+  put("data/JOURNAL/20260319.JNL", journal);
+  const std::string csv = (dir_ / "scrambled.csv").string(),
+                    html = (dir_ / "scrambled.htm").string();
+  ASSERT_EQ(runReportCommand({"--day", "2026-03-19", "--csv", csv, "--html", html}, systemClock(),
+                             stderr),
+            kReportDone);
+  const SalesFigures f = figures(20260319, 20260319);
+  EXPECT_GT(f.damagedCount(), 0);
+  EXPECT_GT(f.total.sold, 0);
+  EXPECT_GT(f.total.refunded, 0);
+  // Every row's figures, summed, are the day's.
+  std::int64_t cents = 0;
+  int sold = 0, refunded = 0;
+  std::vector<std::string> rows = crlfLines(get("scrambled.csv"));
+  ASSERT_FALSE(rows.empty());
+  rows.erase(rows.begin());
+  for (const std::string& r : rows) {
+    // The last three fields never hold a comma.
+    const auto c3 = r.rfind(','), c2 = r.rfind(',', c3 - 1), c1 = r.rfind(',', c2 - 1);
+    sold += std::stoi(r.substr(c1 + 1, c2 - c1 - 1));
+    refunded += std::stoi(r.substr(c2 + 1, c3 - c2 - 1));
+    cents += std::llround(std::stod(r.substr(c3 + 1)) * 100);
+  }
+  EXPECT_EQ(sold, f.total.sold);
+  EXPECT_EQ(refunded, f.total.refunded);
+  EXPECT_EQ(cents, f.total.netCents());
+  EXPECT_NE(get("scrambled.htm").find("</html>"), std::string::npos);
+}
+
 TEST(ReportDates, IsoDaysAreCheckedDates) {
   const std::pair<const char*, DayNumber> cases[] = {
       {"2026-03-14", 20260314}, {"2024-02-29", 20240229}, {"2026-02-29", 0}, {"2026-13-01", 0},
