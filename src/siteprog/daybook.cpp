@@ -61,22 +61,27 @@ std::string tallyLine(const std::string& label, const Tally& t) {
 
 // A long text in lines of at most 80 characters, broken at blanks.
 void addWrapped(std::vector<std::string>& out, const std::string& text, const std::string& indent) {
-  std::string line;
-  std::size_t at = 0;
+  std::size_t at = text.find_first_not_of(' ');
+  if (at == std::string::npos) return;
+  std::string line = text.substr(0, at);  // the first line keeps the text's own indent
+  bool bare = true;                       // no word on the line yet
   while (at < text.size()) {
     auto end = text.find(' ', at);
     if (end == std::string::npos) end = text.size();
     const std::string word = text.substr(at, end - at);
-    if (!line.empty() && line.size() + 1 + word.size() > 80) {
+    if (!bare && line.size() + 1 + word.size() > 80) {
       out.push_back(line);
       line = indent;
-    } else if (!line.empty()) {
-      line += ' ';
+      bare = true;
     }
-    line += word;
+    if (!word.empty()) {
+      if (!bare) line += ' ';
+      line += word;
+      bare = false;
+    }
     at = end + 1;
   }
-  if (!line.empty()) out.push_back(line);
+  if (!bare) out.push_back(line);
 }
 
 std::string unplacedText(const JournalEntry& e, const EntryPlace& p) {
