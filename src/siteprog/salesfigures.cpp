@@ -237,9 +237,11 @@ void FiguresBuilder::beginDay(DayNumber day) {
 void FiguresBuilder::beginJournal(std::string_view dosName) {
   figures_.journals.emplace_back(dosName);
   const auto slash = dosName.find_last_of("\\/");
-  DamagedLines d;
-  d.journal = std::string(slash == std::string_view::npos ? dosName : dosName.substr(slash + 1));
-  figures_.damaged.push_back(std::move(d));
+  // Only journals with damaged lines keep their entry.
+  if (figures_.damaged.empty() || figures_.damaged.back().count != 0)
+    figures_.damaged.emplace_back();
+  figures_.damaged.back().journal =
+      std::string(slash == std::string_view::npos ? dosName : dosName.substr(slash + 1));
 }
 
 void FiguresBuilder::add(const JournalEntry& e) {
