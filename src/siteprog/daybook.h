@@ -1,6 +1,7 @@
 // The day's journal set beside the counters: the journal check and the sales report.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,22 @@ std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNam
 std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames& names,
                                      const DayCounters& counters, float terminalTotal);
 
-// Record 1 of data\station1.dat; 0 when it cannot be read.
-float readTerminalMoney();
+// Record 1 of data\stationN.dat; 0 when it cannot be read.
+float readTerminalMoney(int station = 1);
+
+// One terminal's part of the day: its journal lines (by the terminal number in column 79)
+// beside the money total of its data\stationN.dat. Station 0 gathers lines whose column 79
+// names no terminal 1 to 9.
+struct TerminalDay {
+  int station = 0;
+  int ticketLines = 0;
+  int refundLines = 0;
+  float journalMoney = 0;           // tickets less refunds, single precision
+  std::optional<float> moneyTotal;  // record 1; nothing when the file is missing
+};
+// Every terminal with journal lines or a total file, in terminal order.
+std::vector<TerminalDay> terminalDays(const DayJournal& journal);
+// A line per terminal, and a note where its total file differs from its journal lines.
+std::vector<std::string> terminalDayLines(const std::vector<TerminalDay>& days);
 
 }  // namespace box
