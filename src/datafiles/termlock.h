@@ -48,8 +48,7 @@ class SiteLock {
 // "Terminal 2 is logged in.", "Terminals 1 and 2 are logged in.", "Terminals 1, 2 and 5 ...".
 std::string loggedInText(const std::vector<int>& stations);
 
-// Whether some process holds terminal n's lock (takes none). A terminal that never ran has
-// no lock file: FileNotFound.
+// Whether some process holds terminal n's lock (takes none).
 Result<bool> terminalLoggedIn(int station = stationNumber());
 
 }  // namespace box
