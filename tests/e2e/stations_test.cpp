@@ -224,6 +224,37 @@ TEST_F(Site, SecondCopyOfTerminalTwoIsRefused) {
   EXPECT_EQ(slurp(dir_ / "lpt2.out").find("ADULT $ 6.50 - # 1000 ") != std::string::npos, true);
 }
 
+// The menu on PC 2 follows terminal 2 while terminal 1 sells: F1 starts terminal 2, and after
+// it the board shows terminal 2's own total.
+TEST_F(Site, MenuOnPcTwoStartsAndWatchesTerminalTwo) {
+  addTerminal(2, 1);
+  auto one = terminal("1");
+  ASSERT_FALSE(HasFailure());
+  one->sendKey(kKeyF1);
+  one->sendKey(kKeyF1);
+  one->sendKey(' ');
+  ASSERT_TRUE(one->waitForText(19, 67, "$    13.00", kWait)) << one->dump();
+
+  PtyOptions o = options("2");
+  o.env.emplace_back("PATH", "/usr/bin:/bin");
+  PtyProcess menu(BOX_BIN_DIR "/korvelt", o);
+  ASSERT_TRUE(menu.waitForText(20, 9, " TERMINAL #2 ", kWait)) << menu.dump();
+  ASSERT_TRUE(menu.waitForText(21, 5, "    AVAILABLE    ", kWait)) << menu.dump();
+  EXPECT_EQ(menu.text(22, 5, 17), " TOTAL           ")
+      << "terminal 2 has no total yet, whatever terminal 1's";
+  menu.sendKey(kKeyF1);
+  ASSERT_TRUE(menu.waitForText(25, 1, "  Terminal #2 ", kWait)) << menu.dump();
+  menu.sendKey(kKeyF3);
+  menu.sendKey(' ');
+  ASSERT_TRUE(menu.waitForText(19, 67, "$     4.75", kWait)) << menu.dump();
+  menu.sendKey(kKeyF8);
+  ASSERT_TRUE(menu.waitForText(20, 9, " TERMINAL #2 ", kWait)) << menu.dump();
+  EXPECT_TRUE(menu.waitForText(22, 5, " TOTAL $    4.75 ", kWait)) << menu.dump();
+  EXPECT_TRUE(menu.waitForText(21, 5, "    AVAILABLE    ", kWait)) << menu.dump();
+  EXPECT_EQ(single(dir_ / "data" / "STATION1.DAT", 1), 13.0f);
+  EXPECT_EQ(slurp(dir_ / "lpt2.out").find("SENIOR $ 4.75 - # 1000 ") != std::string::npos, true);
+}
+
 // A value that names no terminal ends each program before it touches a file.
 TEST_F(Site, StationValueOutsideOneToNineIsRefused) {
   const std::map<std::string, std::string> before = tree(dir_);
