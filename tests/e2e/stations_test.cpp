@@ -33,10 +33,6 @@ std::string slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
 std::size_t count(const std::string& haystack, const std::string& needle) {
   std::size_t n = 0;
   for (std::size_t at = haystack.find(needle); at != std::string::npos;
@@ -59,12 +55,6 @@ int int16(const fs::path& p, int record) {
   const std::size_t at = static_cast<std::size_t>(record - 1) * 128;
   if (b.size() >= at + 2) std::memcpy(&v, b.data() + at, 2);
   return v;
-}
-
-std::string record16(std::int16_t v) {
-  std::string r(128, '\0');
-  std::memcpy(r.data(), &v, 2);
-  return r;
 }
 
 std::vector<std::string> crlfLines(const std::string& text) {
@@ -104,15 +94,8 @@ class Site : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  // Terminal n's own settings, as terminal 1's, and feature `feature` in use.
-  void addTerminal(int n, int feature) {
-    const fs::path data = dir_ / "data";
-    const std::string k = std::to_string(n);
-    fs::copy_file(data / "PRINTER1.DAT", data / ("PRINTER" + k + ".DAT"));
-    fs::copy_file(data / "POLE1.DAT", data / ("POLE" + k + ".DAT"));
-    fs::copy_file(data / "PSEC1.DAT", data / ("PSEC" + k + ".DAT"));
-    spit(data / ("LASTMOV" + k + ".DAT"), record16(static_cast<std::int16_t>(feature)));
-  }
+  // Terminal n's own settings, as terminal 1's, and feature 1 in use.
+  void addTerminal(int n) { ASSERT_TRUE(writeDemoTerminal(dir_.string(), n)); }
 
   PtyOptions options(const std::string& station) const {
     PtyOptions o;
@@ -141,7 +124,7 @@ class Site : public ::testing::Test {
 // Terminals 1 and 2 sell feature 1 at the same time: each sale is booked once, on its own
 // terminal's totals and journal column, with no ticket number issued twice.
 TEST_F(Site, TwoTerminalsSellTheSameFeatureAtOnce) {
-  addTerminal(2, 1);
+  addTerminal(2);
   auto one = terminal("1");
   auto two = terminal("2");
   ASSERT_FALSE(HasFailure());
@@ -208,7 +191,7 @@ TEST_F(Site, TwoTerminalsSellTheSameFeatureAtOnce) {
 
 // A second copy of terminal 2 is refused while terminals 1 and 2 run; both go on selling.
 TEST_F(Site, SecondCopyOfTerminalTwoIsRefused) {
-  addTerminal(2, 1);
+  addTerminal(2);
   auto one = terminal("1");
   auto two = terminal("2");
   ASSERT_FALSE(HasFailure());
@@ -227,7 +210,7 @@ TEST_F(Site, SecondCopyOfTerminalTwoIsRefused) {
 // The menu on PC 2 follows terminal 2 while terminal 1 sells: F1 starts terminal 2, and after
 // it the board shows terminal 2's own total.
 TEST_F(Site, MenuOnPcTwoStartsAndWatchesTerminalTwo) {
-  addTerminal(2, 1);
+  addTerminal(2);
   auto one = terminal("1");
   ASSERT_FALSE(HasFailure());
   one->sendKey(kKeyF1);
@@ -280,7 +263,7 @@ TEST_F(Site, StationValueOutsideOneToNineIsRefused) {
 // The day start refuses while terminal 2 sells, naming it; once terminal 2 has left, it
 // clears terminal 2's totals with terminal 1's.
 TEST_F(Site, DayStartWaitsForTerminalTwoAndClearsEveryTotal) {
-  addTerminal(2, 1);
+  addTerminal(2);
   const fs::path data = dir_ / "data";
   {
     auto two = terminal("2");
