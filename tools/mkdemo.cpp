@@ -1,4 +1,5 @@
-// mkdemo <dir>: writes a small demo cinema into <dir>/data, with a sales day opened for today.
+// mkdemo <dir>: writes a small demo cinema into <dir>/data, with a sales day opened for today
+// and the settings of a second cash desk (terminal 2) beside terminal 1's.
 #include <cstdio>
 
 #include "datafiles/demosite.h"
@@ -9,7 +10,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mkdemo <dir>\n  writes a demo site into <dir>/data\n");
     return 2;
   }
-  const box::Status st = box::writeDemoSite(argv[1], box::systemClock().now());
+  box::Status st = box::writeDemoSite(argv[1], box::systemClock().now());
+  if (st) st = box::writeDemoTerminal(argv[1], 2);
   if (st.is(box::ErrorCode::FileAlreadyOpen)) {
     std::fprintf(stderr, "mkdemo: %s/data exists already; nothing was written\n", argv[1]);
     return 1;

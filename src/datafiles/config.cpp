@@ -2,6 +2,7 @@
 
 #include "datafiles/itemtext.h"
 #include "datafiles/recordfile.h"
+#include "datafiles/station.h"
 #include "datafiles/steps.h"
 
 namespace box {
@@ -61,7 +62,7 @@ Status readTheatreConfig(TheatreConfig& c) {
 }
 
 Status readPrinterSettings(PrinterSettings& s) {
-  Result<ItemReader> r = ItemReader::open(kPrinterFile);
+  Result<ItemReader> r = ItemReader::open(printerFileName(stationNumber()));
   if (!r) {
     s.lineFeeds = 5;
     return r.code();
@@ -83,7 +84,7 @@ Status readPrinterSettings(PrinterSettings& s) {
 }
 
 Status readPoleSettings(PoleSettings& s, int lastItem) {
-  Result<ItemReader> r = ItemReader::open(kPoleFile);
+  Result<ItemReader> r = ItemReader::open(poleFileName(stationNumber()));
   if (!r) return r.code();
   Status st = r->readField(s.fitted);
   if (st && (s.fitted == "Y" || s.fitted == "y")) {
@@ -103,7 +104,7 @@ Status readPoleSettings(PoleSettings& s, int lastItem) {
 }
 
 Status readPoleSecondLine(std::string& field) {
-  Result<ItemReader> r = ItemReader::open(kPoleSecondLineFile);
+  Result<ItemReader> r = ItemReader::open(poleSecondLineFileName(stationNumber()));
   if (!r) return r.code();
   std::string item;
   Status st = r->readField(item);

@@ -2,7 +2,9 @@
 // option record of data\options.dat and the password file data\zltpass.dat.
 //
 // These files are written by the site's configuration programs; the terminal and the refund
-// program only read them. A file or item that is missing leaves the value the caller holds.
+// program only read them. The printer, pole and second-line files are this PC's terminal's
+// own (data\printerN.dat, data\poleN.dat, data\psecN.dat, N from stationNumber). A file or item
+// that is missing leaves the value the caller holds.
 #pragma once
 
 #include <array>
@@ -16,9 +18,6 @@
 namespace box {
 
 inline constexpr std::string_view kTheatreConfigFile = "data\\QVS.CFG";
-inline constexpr std::string_view kPrinterFile = "data\\PRINTER1.DAT";
-inline constexpr std::string_view kPoleFile = "data\\POLE1.DAT";
-inline constexpr std::string_view kPoleSecondLineFile = "data\\PSEC1.DAT";
 inline constexpr std::string_view kOptionsFile = "data\\OPTIONS.DAT";
 inline constexpr std::string_view kPasswordFile = "data\\ZLTPASS.DAT";
 

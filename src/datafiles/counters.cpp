@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "datafiles/station.h"
 #include "datafiles/steps.h"
 
 namespace box {
@@ -118,7 +119,7 @@ Status commitTicketNumbers(TicketReservation& held) {
 }
 
 Status readTerminalTotals(TerminalTotals& totals) {
-  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
+  Result<RecordFile> f = RecordFile::open(terminalTotalFileName(stationNumber()));
   if (!f) return f.code();
   Result<std::vector<std::uint8_t>> b = readRecords(*f, 1, 32);
   if (b) {
@@ -133,7 +134,7 @@ Status readTerminalTotals(TerminalTotals& totals) {
 }
 
 Result<SaleTotals> addSaleToTotals(float amount) {
-  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
+  Result<RecordFile> f = RecordFile::open(terminalTotalFileName(stationNumber()));
   if (!f) return f.code();
   SaleTotals t;
   Status st;
@@ -158,7 +159,7 @@ Result<SaleTotals> addSaleToTotals(float amount) {
 }
 
 Status subtractRefundFromTotal(float amount) {
-  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
+  Result<RecordFile> f = RecordFile::open(terminalTotalFileName(stationNumber()));
   if (!f) return f.code();
   Result<float> money = f->readSingle(1);
   Status st = money.status();
@@ -168,7 +169,7 @@ Status subtractRefundFromTotal(float amount) {
 }
 
 Result<std::int16_t> countMultiSale() {
-  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
+  Result<RecordFile> f = RecordFile::open(terminalTotalFileName(stationNumber()));
   if (!f) return f.code();
   Result<std::int16_t> v = f->readInt16(28);
   Status st = v.status();
@@ -184,7 +185,7 @@ Result<std::int16_t> countMultiSale() {
 }
 
 Status writeReturnToFeatures(std::int16_t value) {
-  return writeInt16Record(kTerminalTotalFile, 32, value, false);
+  return writeInt16Record(terminalTotalFileName(stationNumber()), 32, value, false);
 }
 
 }  // namespace box

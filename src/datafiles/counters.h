@@ -1,10 +1,10 @@
 // The running counters of the box office: seats sold and attendance per showing, the next
-// ticket numbers of each feature, and the money totals of terminal 1.
+// ticket numbers of each feature, and the money totals of each terminal.
 //
 // The seats, attendance and ticket-number files are shared by every station and changed only
-// under their locks; what a commit writes is flushed before its locks are released. The
-// terminal-total file belongs to terminal 1 (and the refund program it starts) and is used
-// without a lock.
+// under their locks; what a commit writes is flushed before its locks are released. Terminal
+// N's total file data\stationN.dat belongs to that terminal (and the refund program it
+// starts) and is used without a lock; the operations below use this PC's (stationNumber).
 #pragma once
 
 #include <array>
@@ -25,7 +25,6 @@ inline std::string attendanceFileName(int feature) {
   return "data\\HOUR" + std::to_string(feature) + ".DAT";
 }
 inline constexpr std::string_view kTicketNumberFile = "data\\TICKNUM.DAT";
-inline constexpr std::string_view kTerminalTotalFile = "data\\STATION1.DAT";
 
 constexpr int seatsRecord(int showing) { return 10 * showing; }
 constexpr int attendanceRecord(int showing, int category) { return 10 * showing + category; }
@@ -68,7 +67,7 @@ Result<TicketReservation> reserveTicketNumbers(int feature);
 // reservation is closed even when a write fails.
 Status commitTicketNumbers(TicketReservation& held);
 
-// data\station1.dat.
+// data\stationN.dat.
 struct TerminalTotals {
   float moneyTotal = 0.0f;        // record 1
   float lastSale = 0.0f;          // record 10

@@ -11,6 +11,7 @@
 #include "datafiles/recordfile.h"
 #include "datafiles/refundtally.h"
 #include "datafiles/schedule.h"
+#include "datafiles/station.h"
 
 namespace box {
 namespace {
@@ -167,19 +168,24 @@ void writeFeatures(SiteWriter& site) {
   site.text("RATINGS.DAT", ratings);
 }
 
-void writeSettings(SiteWriter& site) {
+// Terminal n's own printer, pole and second-line settings.
+void writeTerminalSettings(SiteWriter& site, int station) {
   ItemWriter printer;
   printer.text("EPSON TM-T85").endLine().number(5).endLine().text("Y").endLine();
-  site.text("PRINTER1.DAT", printer);
+  site.text(afterPrefix(printerFileName(station)), printer);
 
   ItemWriter pole;
   pole.text("Y").endLine().number(1).endLine().text("THANK YOU").endLine().text("Y").endLine();
   pole.text("NOW SHOWING").endLine().text("Y").endLine().text("Y").endLine();
-  site.text("POLE1.DAT", pole);
+  site.text(afterPrefix(poleFileName(station)), pole);
 
   ItemWriter second;
   second.text("ASK ABOUT OUR MIDWEEK SPECIALS").endLine();
-  site.text("PSEC1.DAT", second);
+  site.text(afterPrefix(poleSecondLineFileName(station)), second);
+}
+
+void writeSettings(SiteWriter& site) {
+  writeTerminalSettings(site, 1);
 
   site.records("OPTIONS.DAT", [](RecordFile& f) { return f.writeText(9, "N"); });
   site.records("ZLTPASS.DAT", [](RecordFile& f) {
@@ -198,10 +204,22 @@ void writeCounters(SiteWriter& site) {
   site.records("SHOWTIME.DAT", [](RecordFile&) { return Status::ok(); });
   site.records("STATION1.DAT", [](RecordFile&) { return Status::ok(); });
   site.records("REFUND.DAT", [](RecordFile&) { return Status::ok(); });
-  site.records("LASTMOVE.DAT", [](RecordFile& f) { return f.writeInt16(1, 1); });
+  site.records(afterPrefix(lastMoveFileName(1)), [](RecordFile& f) { return f.writeInt16(1, 1); });
 }
 
 }  // namespace
+
+Status writeDemoTerminal(std::string_view dir, int station) {
+  if (station < 2 || station > kStationCount) return ErrorCode::InvalidArgument;
+  std::error_code ec;
+  const fs::path data = fs::absolute(fs::path(dir), ec) / "data";
+  if (ec || !fs::is_directory(data, ec)) return ErrorCode::PathNotFound;
+  SiteWriter site(data);
+  writeTerminalSettings(site, station);
+  site.records(afterPrefix(lastMoveFileName(station)),
+               [](RecordFile& f) { return f.writeInt16(1, 1); });
+  return site.status();
+}
 
 Status writeDemoSite(std::string_view dir, const DateTime& today) {
   std::error_code ec;

@@ -14,4 +14,8 @@ namespace box {
 // site is never overwritten.
 Status writeDemoSite(std::string_view dir, const DateTime& today);
 
+// Terminal n's (2-9) own settings in a demo site written before: terminal 1's printer, pole
+// and second line, and feature 1 in use.
+Status writeDemoTerminal(std::string_view dir, int station);
+
 }  // namespace box

@@ -2,6 +2,7 @@
 
 #include "datafiles/itemtext.h"
 #include "datafiles/recordfile.h"
+#include "datafiles/station.h"
 #include "datafiles/steps.h"
 
 namespace box {
@@ -33,8 +34,9 @@ Status showingRecord(int feature, std::int16_t& showing, LockWait wait) {
 }
 
 Status writeLastMove(int feature, bool lock, bool clearExitRecord) {
-  Result<RecordFile> f = lock ? RecordFile::openLocked(kLastMoveFile, LockWait::Wait)
-                              : RecordFile::open(kLastMoveFile);
+  const std::string name = lastMoveFileName(stationNumber());
+  Result<RecordFile> f =
+      lock ? RecordFile::openLocked(name, LockWait::Wait) : RecordFile::open(name);
   if (!f) return f.code();
   Status st = f->writeInt16(1, static_cast<std::int16_t>(feature));
   if (st && clearExitRecord) st = f->writeInt16(3, 0);
@@ -125,7 +127,7 @@ Status waitForDescription(int feature) { return passDescriptionLock(feature, Loc
 
 Result<int> readLastFeature() {
   std::int16_t n = 0;
-  if (Status st = readInt16Record(kLastMoveFile, 1, n, false); !st) return st;
+  if (Status st = readInt16Record(lastMoveFileName(stationNumber()), 1, n, false); !st) return st;
   return static_cast<int>(n);
 }
 

@@ -1,6 +1,6 @@
 // Features and what the terminals share about them: the feature files, the rating and
 // lockout tables, the current showing of each feature (showtime.dat) and the feature last
-// chosen at this terminal (lastmove.dat).
+// chosen at this terminal (data\lastmove.dat at terminal 1, data\lastmovN.dat at terminal N).
 //
 // Readers leave every value they did not reach as it was, so a missing or short file keeps
 // what the caller held. Where a reader touches several files it tries them all and returns
@@ -33,7 +33,6 @@ inline std::string descriptionFileName(int feature) {
 inline constexpr std::string_view kRatingsFile = "data\\RATINGS.DAT";
 inline constexpr std::string_view kLockoutFile = "data\\LOCKOUT.DAT";
 inline constexpr std::string_view kShowtimeFile = "data\\SHOWTIME.DAT";
-inline constexpr std::string_view kLastMoveFile = "data\\LASTMOVE.DAT";
 
 // showtime.dat: record 2n - 1 holds feature n's current showing.
 constexpr int currentShowingRecord(int feature) { return 2 * feature - 1; }

@@ -1,24 +1,25 @@
-// data\vendr1.dat, the lock file of terminal 1: held open and locked whole for a terminal's
+// data\vendrN.dat, the lock file of terminal N: held open and locked whole for a terminal's
 // whole run, so a second copy of the terminal is refused and the menu's status board can see
-// that terminal 1 is logged in. Its contents are never read or written.
+// that terminal N is logged in. Its contents are never read or written.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "datafiles/station.h"
 #include "platform/error.h"
 #include "platform/file.h"
 
 namespace box {
-
-inline constexpr std::string_view kTerminalLockFile = "data\\VENDR1.DAT";
 
 class TerminalLock {
  public:
   TerminalLock() = default;
   // Opens the file as a record file (created when missing) and tries the whole-file lock
   // once: another holder gives PermissionDenied (70).
-  static Result<TerminalLock> acquire();
+  static Result<TerminalLock> acquire(int station = stationNumber());
   // Unlocks and closes; also done when a lock still held is destroyed.
   Status release();
   bool held() const { return file_.isOpen(); }
@@ -29,7 +30,25 @@ class TerminalLock {
   File file_;
 };
 
-// Whether some process holds the terminal lock (takes none).
-Result<bool> terminalLoggedIn();
+// Every terminal's lock at once, for the day programs that change what all terminals use.
+// Each lock is tried once (a missing lock file is made); when any terminal is logged in,
+// loggedIn() names them and nothing is held.
+class SiteLock {
+ public:
+  SiteLock() = default;
+  static Result<SiteLock> acquire();
+  const std::vector<int>& loggedIn() const { return loggedIn_; }
+  bool held() const { return !locks_.empty(); }
+  Status release();
+
+ private:
+  std::vector<TerminalLock> locks_;
+  std::vector<int> loggedIn_;
+};
+// "Terminal 2 is logged in.", "Terminals 1 and 2 are logged in.", "Terminals 1, 2 and 5 ...".
+std::string loggedInText(const std::vector<int>& stations);
+
+// Whether some process holds terminal n's lock (takes none).
+Result<bool> terminalLoggedIn(int station = stationNumber());
 
 }  // namespace box

@@ -9,6 +9,7 @@
 #include "datafiles/itemtext.h"
 #include "datafiles/journal.h"
 #include "datafiles/recordfile.h"
+#include "datafiles/station.h"
 #include "platform/file.h"
 
 namespace box {
@@ -67,7 +68,7 @@ std::optional<std::string> readSalesDate() {
 
 std::optional<float> readTerminalTotal() {
   // Opened for input, not as a record file: the board never creates a file that is missing.
-  Result<File> f = File::open(kTerminalTotalFile, OpenMode::Input);
+  Result<File> f = File::open(terminalTotalFileName(stationNumber()), OpenMode::Input);
   if (!f) return std::nullopt;
   std::array<std::uint8_t, 4> b{};
   const Result<std::size_t> n = f->readAt(recordOffset(1), b);

@@ -26,7 +26,8 @@ MenuConfig readMenuConfig();
 
 // The sales date, item 2 of data\log.dat; nothing when it cannot be read.
 std::optional<std::string> readSalesDate();
-// Terminal 1's money total, record 1 of data\station1.dat; nothing when it cannot be read.
+// This PC's terminal's money total, record 1 of data\stationN.dat; nothing when it cannot be
+// read.
 std::optional<float> readTerminalTotal();
 
 // Deletes data\& when it exists.

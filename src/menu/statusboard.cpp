@@ -3,6 +3,7 @@
 #include "console/screen.h"
 #include "datafiles/journal.h"
 #include "datafiles/mask.h"
+#include "datafiles/station.h"
 #include "datafiles/termlock.h"
 #include "menu/menufiles.h"
 #include "menu/paint.h"
@@ -14,7 +15,7 @@ BoardReading probeStatusBoard() {
   BoardReading r;
   // A running terminal holds the whole-file lock of its lock file for its whole run. Asking
   // whether that lock exists, rather than taking it, never holds up a terminal starting now.
-  const Result<bool> held = lockConflict(kTerminalLockFile);
+  const Result<bool> held = terminalLoggedIn(stationNumber());
   if (held.isOk()) {
     r.loggedIn = held.value();
   } else if (held.code() == ErrorCode::PermissionDenied) {
@@ -48,7 +49,7 @@ void drawStatusFrame(Screen& s) {
   s.color(kCyan, kBlue);
   drawFrame(s, 19, 23, 3, 23, kDoubleFrame, false);
   drawFrame(s, 19, 23, 29, 50, kDoubleFrame, false);
-  paint(s, 20, 9, kBlack, kLightGrey, " TERMINAL #1 ");
+  paint(s, 20, 9, kBlack, kLightGrey, " TERMINAL #" + std::to_string(stationNumber()) + " ");
   // The full edition's box, pointing at its two screens.
   s.color(kCyan, kBlue);
   drawFrame(s, 19, 23, 56, 77, kDoubleFrame, false);

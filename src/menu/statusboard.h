@@ -1,5 +1,5 @@
-// The terminal status board of the menu screen (rows 18 to 23): is terminal 1 logged in, is
-// the day initialised, the sales date and the terminal's money total.
+// The terminal status board of the menu screen (rows 18 to 23): is this PC's terminal N
+// (stationNumber) logged in, is the day initialised, the sales date and terminal N's total.
 #pragma once
 
 #include <optional>
@@ -14,14 +14,14 @@ struct BoardReading {
   // A probe failed with an error other than the two it expects; nothing else is valid and
   // the refresh is to be tried again.
   bool probeFailed = false;
-  bool loggedIn = false;                 // another program holds the lock of data\vendr1.dat
+  bool loggedIn = false;                 // another program holds the lock of data\vendrN.dat
   bool ready = true;                     // data\log.dat exists
   std::optional<std::string> salesDate;  // read only when ready
   std::optional<float> total;            // read only when ready
 };
 
-// Probes data\vendr1.dat (without taking its lock) and data\log.dat, and when the system is
-// ready reads the sales date and terminal 1's total. Never writes or locks a file.
+// Probes data\vendrN.dat (without taking its lock) and data\log.dat, and when the system is
+// ready reads the sales date and terminal N's total. Never writes or locks a file.
 BoardReading probeStatusBoard();
 
 // The frame, drawn once at menu start: headings and the three boxes.

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "datafiles/station.h"
 #include "siteprog/siteprogs.h"
 
 int main() {
+  if (box::stationRefused("KICKDRW")) return box::kStationRefusedStatus;
   const char* setting = std::getenv("KICKDRW_PORT");
   const int port = box::drawerPortNumber(setting ? setting : "");
   if (port == 0) {

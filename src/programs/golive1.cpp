@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "datafiles/station.h"
 #include "platform/process.h"
 #include "siteprog/siteprogs.h"
 
@@ -20,6 +21,7 @@ std::string quoted(const std::string& path) {
 }  // namespace
 
 int main() {
+  if (box::stationRefused("golive1")) return box::kStationRefusedStatus;
   const char* setting = std::getenv("BOX_TERMINAL");
   box::TerminalStart start{
       [](std::string_view name) { return box::findProgram(name); },

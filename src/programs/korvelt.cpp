@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "datafiles/station.h"
 #include "console/console.h"
 #include "menu/infoscreens.h"
 #include "menu/launcher.h"
@@ -16,6 +17,7 @@
 #include "platform/memory.h"
 
 int main(int argc, char** argv) {
+  if (box::stationRefused("korvelt")) return box::kStationRefusedStatus;
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';

@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "datafiles/station.h"
 #include "console/console.h"
 #include "siteprog/siteprogs.h"
 
 int main() {
+  if (box::stationRefused("prepnet")) return box::kStationRefusedStatus;
   try {
     auto console = box::openTerminalConsole();
     return box::runDayStart(*console);

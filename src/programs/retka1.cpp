@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "datafiles/station.h"
 #include "console/console.h"
 #include "refund/refund.h"
 
 int main() {
+  if (box::stationRefused("retka1")) return box::kStationRefusedStatus;
   try {
     auto console = box::openTerminalConsole();
     return box::runRefunds(*console);

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "datafiles/station.h"
 #include "console/console.h"
 #include "siteprog/siteprogs.h"
 
 int main() {
+  if (box::stationRefused("utilcfg")) return box::kStationRefusedStatus;
   try {
     auto console = box::openTerminalConsole();
     box::runUtilities(*console);

@@ -6,6 +6,7 @@
 #include "datafiles/config.h"
 #include "datafiles/feature.h"
 #include "datafiles/journal.h"
+#include "datafiles/station.h"
 #include "platform/device.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -125,9 +126,9 @@ void commitRefund(Console& console, RefundRun& run) {
       continue;
     }
     const DateTime at = console.clock().now();
-    noteError(run, journal.append(formatRefundLine(timeOfDayText(at.hour, at.minute, at.second),
-                                                   run.title, in.showTimeText, q,
-                                                   form.journalCategoryName, amount)));
+    noteError(run, journal.append(formatRefundLine(
+                       timeOfDayText(at.hour, at.minute, at.second), run.title, in.showTimeText, q,
+                       form.journalCategoryName, amount, stationNumber())));
     noteError(run, journal.close());
     break;
   }

@@ -31,8 +31,8 @@ Status takeBackAttendance(int feature, int show, const std::array<int, kCategori
 // The seats sold of show s: takes `quantity` off. The count may go negative.
 Status takeBackSeats(int feature, int show, int quantity);
 
-// Record 1 of data\station1.dat, terminal 1's money total, less `amount`. The file is the
-// terminal's own and is used without a lock.
+// Record 1 of data\stationN.dat, the money total of the terminal that started the refunds,
+// less `amount`. The file is the terminal's own and is used without a lock.
 Status lowerTerminalTotal(float amount);
 
 }  // namespace box

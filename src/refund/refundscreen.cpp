@@ -1,6 +1,7 @@
 #include "refund/refundscreen.h"
 
 #include "datafiles/mask.h"
+#include "datafiles/station.h"
 
 namespace box {
 
@@ -31,7 +32,7 @@ void drawRefundScreen(Screen& s, const RefundRun& run) {
 
   line(s, 1, 1, kBrightWhite, kBlue, ' ', 80);
   put(s, 1, 12, kBrightWhite, kBlue, "Quorvane Cinema Varnoquil");
-  put(s, 1, 50, kBrightWhite, kBlue, "Terminal #1 Refunds");
+  put(s, 1, 50, kBrightWhite, kBlue, "Terminal #" + std::to_string(stationNumber()) + " Refunds");
 
   line(s, 3, 5, kBlack, kCyan, kDoubleLine, 72);
   put(s, 4, 10, kBrightWhite, kCyan, "FEATURE: ");

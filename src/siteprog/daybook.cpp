@@ -7,6 +7,7 @@
 
 #include "datafiles/counters.h"
 #include "datafiles/recordfile.h"
+#include "datafiles/station.h"
 #include "platform/dosname.h"
 #include "platform/file.h"
 
@@ -308,13 +309,78 @@ std::vector<std::string> salesReport(const SalesFigures& figures, const SiteName
 
 std::vector<std::pair<int, float>> readStationMoney() {
   std::vector<std::pair<int, float>> out;
-  for (int n = 1; n <= kStationFiles; ++n) {
-    const std::string name = "data\\station" + std::to_string(n) + ".dat";
+  for (int n = 1; n <= kStationCount; ++n) {
+    const std::string name = terminalTotalFileName(n);
     if (!fileExists(name)) continue;
     Result<RecordFile> f = RecordFile::open(name);
     if (!f) continue;
     out.emplace_back(n, f->readSingle(1).valueOr(0.0f));
     (void)f->close();
+  }
+  return out;
+}
+
+namespace {
+
+std::optional<float> readMoneyTotal(int station) {
+  const std::string name = terminalTotalFileName(station);
+  if (!fileExists(name)) return std::nullopt;
+  Result<RecordFile> f = RecordFile::open(name);
+  if (!f) return std::nullopt;
+  const Result<float> v = f->readSingle(1);
+  (void)f->close();
+  if (!v) return std::nullopt;
+  return *v;
+}
+
+int stationOfEntry(const JournalEntry& e) {
+  const std::optional<int> n = e.terminal.empty() ? std::nullopt : parseStation(e.terminal.c_str());
+  return n.value_or(0);
+}
+
+}  // namespace
+
+float readTerminalMoney(int station) { return readMoneyTotal(station).value_or(0.0f); }
+
+std::vector<TerminalDay> terminalDays(const DayJournal& journal) {
+  TerminalDay day[kStationCount + 1];
+  bool seen[kStationCount + 1] = {};
+  for (int n = 0; n <= kStationCount; ++n) day[n].station = n;
+  for (const JournalEntry& e : journal.reading.entries) {
+    TerminalDay& t = day[stationOfEntry(e)];
+    seen[t.station] = true;
+    if (e.kind == JournalEntry::Kind::Refund) {
+      ++t.refundLines;
+      t.journalMoney -= e.amount;
+    } else {
+      ++t.ticketLines;
+      t.journalMoney += e.amount;
+    }
+  }
+  std::vector<TerminalDay> out;
+  for (int n = 1; n <= kStationCount; ++n) {
+    day[n].moneyTotal = readMoneyTotal(n);
+    if (seen[n] || day[n].moneyTotal) out.push_back(day[n]);
+  }
+  if (seen[0]) out.push_back(day[0]);
+  return out;
+}
+
+std::vector<std::string> terminalDayLines(const std::vector<TerminalDay>& days) {
+  std::vector<std::string> out;
+  for (const TerminalDay& t : days) {
+    const std::string who =
+        t.station == 0 ? std::string("No terminal") : "Terminal " + std::to_string(t.station);
+    std::string line = format("%-11s %5d tickets %4d refunds  journal %s", who.c_str(),
+                              t.ticketLines, t.refundLines, money(t.journalMoney).c_str());
+    if (t.station != 0) {
+      line += t.moneyTotal ? "  total " + money(*t.moneyTotal) : std::string("  no total file");
+    }
+    out.push_back(line);
+    if (t.station != 0 && t.moneyTotal && *t.moneyTotal != t.journalMoney) {
+      out.push_back(format("  data\\station%d.dat differs from terminal %d's journal lines by %s",
+                           t.station, t.station, money(*t.moneyTotal - t.journalMoney).c_str()));
+    }
   }
   return out;
 }

@@ -1,6 +1,7 @@
 // The day's journal set beside the counters: the journal check and the sales report.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,24 @@ std::string reportDayText(DayNumber day);
 std::vector<std::string> salesReport(const SalesFigures& figures, const SiteNames& names,
                                      const OpenDay* open);
 
-// Terminals 1-9 keep their totals in data\stationN.dat.
-inline constexpr int kStationFiles = 9;
 // Record 1 of each data\stationN.dat that exists.
 std::vector<std::pair<int, float>> readStationMoney();
+// Record 1 of data\stationN.dat; 0 when it cannot be read.
+float readTerminalMoney(int station = 1);
+
+// One terminal's part of the day: its journal lines (by the terminal number in column 79)
+// beside the money total of its data\stationN.dat. Station 0 gathers lines whose column 79
+// names no terminal 1 to 9.
+struct TerminalDay {
+  int station = 0;
+  int ticketLines = 0;
+  int refundLines = 0;
+  float journalMoney = 0;           // tickets less refunds, single precision
+  std::optional<float> moneyTotal;  // record 1; nothing when the file is missing
+};
+// Every terminal with journal lines or a total file, in terminal order.
+std::vector<TerminalDay> terminalDays(const DayJournal& journal);
+// A line per terminal, and a note where its total file differs from its journal lines.
+std::vector<std::string> terminalDayLines(const std::vector<TerminalDay>& days);
 
 }  // namespace box

@@ -9,6 +9,7 @@
 #include "datafiles/journal.h"
 #include "datafiles/recordfile.h"
 #include "datafiles/refundtally.h"
+#include "datafiles/station.h"
 #include "platform/dosname.h"
 #include "platform/file.h"
 
@@ -66,14 +67,20 @@ Status resetShowings() {
   return f->finish(st);
 }
 
-// Records 1 and 10 of the terminal's own file: used without a lock, and the terminal is out.
+// Records 1 and 10 of each terminal's own file: used without a lock, and every terminal is
+// out. Terminal 1's file is made when missing, as always; the others only where they exist.
 Status clearTerminalTotals() {
-  Result<RecordFile> f = RecordFile::open(kTerminalTotalFile);
-  if (!f) return f.status();
-  Status st = f->writeSingle(1, 0.0f);
-  if (st) st = f->writeSingle(10, 0.0f);
-  if (st) st = f->flush();
-  return f->finish(st);
+  for (int n = 1; n <= kStationCount; ++n) {
+    const std::string name = terminalTotalFileName(n);
+    if (n > 1 && !fileExists(name)) continue;
+    Result<RecordFile> f = RecordFile::open(name);
+    if (!f) return f.status();
+    Status st = f->writeSingle(1, 0.0f);
+    if (st) st = f->writeSingle(10, 0.0f);
+    if (st) st = f->flush();
+    if (st = f->finish(st); !st) return st;
+  }
+  return Status::ok();
 }
 
 // Written beside the old pointer and renamed over it, so a station reading it sees the old

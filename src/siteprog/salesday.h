@@ -1,8 +1,8 @@
 // The sales day: its start (journal pointer, new journal, counters cleared) and its close.
 //
-// The day start runs while terminal 1 is logged out and holds the terminal lock itself for
-// the whole work, so that no terminal starts selling into counters half cleared. The journal
-// pointer is written last: the menu shows the day as ready only once everything is done.
+// The day start runs while every terminal is logged out and holds every terminal's lock
+// itself for the whole work, so that no terminal starts selling into counters half cleared. The
+// journal pointer is written last: the menu shows the day as ready only once everything is done.
 #pragma once
 
 #include <string>
@@ -21,8 +21,8 @@ std::string salesDateText(const DateTime& day);
 // when the day was already started once (that journal is kept with its lines).
 Result<std::string> nextJournalName(const DateTime& day);
 
-// Seats sold and attendance of every feature, the refund tally, terminal 1's total and last
-// sale to 0, every feature back to its first showing; each file under the lock its users take,
+// Seats sold and attendance of every feature, the refund tally, every terminal's total and
+// last sale to 0, every feature back to its first showing; each file under the lock its users take,
 // made durable before the lock goes. Ticket numbers are not touched: they only grow.
 Status clearDayCounters();
 
@@ -32,10 +32,10 @@ struct DayStarted {
 };
 
 // Creates the journal folder and the day's journal, clears the counters, then writes
-// data\log.dat. The caller holds the terminal lock (TerminalLock).
+// data\log.dat. The caller holds every terminal's lock (SiteLock).
 Result<DayStarted> startSalesDay(const DateTime& day);
 
-// Removes data\log.dat; the journal stays. The caller holds the terminal lock.
+// Removes data\log.dat; the journal stays. The caller holds every terminal's lock.
 Status closeSalesDay();
 
 }  // namespace box

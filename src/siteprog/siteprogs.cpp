@@ -1,6 +1,7 @@
 #include "siteprog/siteprogs.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -20,19 +21,30 @@ namespace box {
 
 namespace {
 
-constexpr std::string_view kTerminalBusy[] = {
-    "Terminal 1 is logged in.",
-    "",
-    "Leave the terminal with F8 first: the sales day cannot change while",
-    "tickets are being sold.",
-};
-
 std::vector<std::string> lines(std::initializer_list<std::string_view> texts) {
   return {texts.begin(), texts.end()};
 }
 
-std::vector<std::string> terminalBusyLines() {
-  return {std::begin(kTerminalBusy), std::end(kTerminalBusy)};
+std::vector<std::string> terminalBusyLines(const std::vector<int>& stations) {
+  return {loggedInText(stations), "",
+          stations.size() == 1 ? "Leave the terminal with F8 first: the sales day cannot change while"
+                               : "Leave the terminals with F8 first: the sales day cannot change while",
+          "tickets are being sold."};
+}
+
+// Every terminal's lock, or the message that says why not; nothing is held then.
+std::optional<SiteLock> lockEveryTerminal(Console& console, const char* title) {
+  Result<SiteLock> site = SiteLock::acquire();
+  if (!site) {
+    showMessage(console, title,
+                lines({"A terminal lock file data\\vendrN.dat cannot be opened:", describe(site.code())}));
+    return std::nullopt;
+  }
+  if (!site->held()) {
+    showMessage(console, title, terminalBusyLines(site->loggedIn()));
+    return std::nullopt;
+  }
+  return std::move(*site);
 }
 
 }  // namespace
@@ -51,17 +63,8 @@ void runBlanker(Console& console) {
 
 int runDayStart(Console& console) {
   const char* kTitle = "Initialize Sales Day";
-  Result<TerminalLock> lock = TerminalLock::acquire();
-  if (!lock) {
-    if (lock.code() == ErrorCode::PermissionDenied) {
-      showMessage(console, kTitle, terminalBusyLines());
-    } else {
-      showMessage(console, kTitle,
-                  lines({"The terminal lock file data\\vendr1.dat cannot be opened:",
-                         describe(lock.code())}));
-    }
-    return 1;
-  }
+  std::optional<SiteLock> lock = lockEveryTerminal(console, kTitle);
+  if (!lock) return 1;
   const DateTime today = console.clock().now();
   Screen& s = console.screen();
   drawSiteFrame(s, kTitle, "Y starts the sales day    N or Esc returns");
@@ -74,10 +77,9 @@ int runDayStart(Console& console) {
     put(s, 8, 6, kBrightWhite, kBlue, open.journalName + " is kept.");
   }
   int row = 10;
-  for (std::string_view text :
-       {"Seats sold, attendance, the refund tally, terminal 1's total and last",
-        "sale are set to 0, and every feature goes back to its first showing.",
-        "Ticket numbers keep counting on."}) {
+  for (std::string_view text : {"Seats sold, attendance, the refund tally, every terminal's total and",
+                                "last sale are set to 0, and every feature goes back to its first showing.",
+                                "Ticket numbers keep counting on."}) {
     put(s, row++, 6, kLightGrey, kBlue, text);
   }
   if (!askYesNo(console, 20, "Initialize the sales day now?")) return 0;
@@ -103,14 +105,8 @@ void closeDayTask(Console& console) {
                 lines({"The sales day is not initialized: there is nothing to close."}));
     return;
   }
-  Result<TerminalLock> lock = TerminalLock::acquire();
-  if (!lock) {
-    showMessage(console, kTitle,
-                lock.code() == ErrorCode::PermissionDenied
-                    ? terminalBusyLines()
-                    : lines({"data\\vendr1.dat cannot be opened:", describe(lock.code())}));
-    return;
-  }
+  std::optional<SiteLock> lock = lockEveryTerminal(console, kTitle);
+  if (!lock) return;
   Screen& s = console.screen();
   drawSiteFrame(s, kTitle, "Y closes the sales day    N or Esc returns");
   put(s, 4, 6, kYellow, kBlue, "Sales date        " + day.salesDate);
@@ -152,6 +148,9 @@ void journalCheckTask(Console& console) {
     page.push_back(std::to_string(out.size()) + " differences:");
     page.insert(page.end(), out.begin(), out.end());
   }
+  page.push_back("");
+  const std::vector<std::string> desks = terminalDayLines(terminalDays(journal));
+  page.insert(page.end(), desks.begin(), desks.end());
   showPages(console, kTitle, page);
 }
 

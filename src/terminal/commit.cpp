@@ -8,6 +8,7 @@
 #include "datafiles/feature.h"
 #include "datafiles/journal.h"
 #include "datafiles/config.h"
+#include "datafiles/station.h"
 #include "platform/file.h"
 #include "printing/ticket.h"
 #include "terminal/drawer.h"
@@ -228,7 +229,7 @@ Continuation commitSale(TerminalContext& ctx) {
         const DateTime at = ctx.clock.now();
         const Status w = run.journal->append(formatTicketLine(
             timeOfDayText(at.hour, at.minute, at.second), st.featureTitle, st.showTimeText,
-            number, st.theatre.categoryName[c], st.theatre.categoryPrice[c], 1));
+            number, st.theatre.categoryName[c], st.theatre.categoryPrice[c], stationNumber()));
         if (!w) {
           const Continuation k = handleTerminalError(ctx, w.code());
           if (!k.resumes()) return run.giveUp(k);

@@ -5,6 +5,7 @@
 #include "console/editor.h"
 #include "datafiles/config.h"
 #include "datafiles/mask.h"
+#include "datafiles/station.h"
 #include "platform/memory.h"
 #include "terminal/parts.h"
 #include "terminal/termdata.h"
@@ -48,7 +49,7 @@ void drawStatusLine(TerminalContext& ctx) {
         "Sales Date (" + part(0, 2) + "/" + part(3, 2) + "/" + yy + ") differs from system date!");
   }
   put(s, 25, 66, kBrightWhite, kBrown, freeMemoryText(freeMemoryBytes()));
-  put(s, 25, 1, kBrightWhite, kBrown, "  Terminal #1 ");
+  put(s, 25, 1, kBrightWhite, kBrown, "  Terminal #" + std::to_string(stationNumber()) + " ");
   for (int r : {24, 21, 20, 22}) putChars(s, r, 1, kLightGrey, kBlue, ' ', 80);
 }
 

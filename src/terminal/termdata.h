@@ -11,11 +11,11 @@
 
 namespace box {
 
-// data\pole1.dat: item 1, and items 2..`lastItem` when item 1 is "Y" in any case.
+// data\poleN.dat: item 1, and items 2..`lastItem` when item 1 is "Y" in any case.
 Status readPoleInto(TerminalContext& ctx, int lastItem);
-// Item 7 of data\pole1.dat alone.
+// Item 7 of data\poleN.dat alone.
 Status readPoleGreetingFlag(TerminalContext& ctx);
-// data\vendr1.dat opened and locked for the run; released by releaseTerminalLock.
+// data\vendrN.dat opened and locked for the run; released by releaseTerminalLock.
 Status acquireTerminalLock(TerminalContext& ctx);
 void releaseTerminalLock(TerminalContext& ctx);
 Status readJournalPointerInto(TerminalContext& ctx);

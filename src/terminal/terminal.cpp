@@ -8,6 +8,7 @@
 #include "datafiles/config.h"
 #include "datafiles/feature.h"
 #include "datafiles/mask.h"
+#include "datafiles/station.h"
 #include "datafiles/termlock.h"
 #include "platform/device.h"
 #include "platform/dosname.h"
@@ -62,8 +63,6 @@ void keysOffDuringSale(TerminalContext& ctx) {
 
 namespace {
 
-constexpr std::string_view kSystemUpFile = "SYSTEMUP.$$$";
-
 // Hands the screen to another program of the box office and takes it back.
 void runOutside(TerminalContext& ctx, std::string_view program) {
   ctx.console.suspend();
@@ -72,7 +71,7 @@ void runOutside(TerminalContext& ctx, std::string_view program) {
 }
 
 void deleteSystemUp() {
-  (void)removeFile(kSystemUpFile);  // a missing file is no error
+  (void)removeFile(systemUpFileName(stationNumber()));  // a missing file is no error
 }
 
 void showWrongPassword(TerminalContext& ctx) {
@@ -381,6 +380,7 @@ RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
 }
 
 int runTerminal(TerminalBuild build, int argc, char** argv) {
+  if (stationRefused(argc > 0 ? argv[0] : "vendr1")) return kStationRefusedStatus;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   std::unique_ptr<Console> console;

@@ -50,7 +50,7 @@ struct TerminalState {
   // Command line and settings of the run.
   bool noPrint = false;
 
-  // data\pole1.dat, items 1-7 as read (pole.fitted "Y" exactly: a pole is fitted).
+  // data\poleN.dat, items 1-7 as read (pole.fitted "Y" exactly: a pole is fitted).
   PoleSettings pole;
 
   // data\log.dat
@@ -64,7 +64,7 @@ struct TerminalState {
   // data\admsgN.TXT lines 1-3 as last read by a commit; kept when the file goes missing.
   std::array<std::string, 3> advertLines;
 
-  // data\printer1.dat: printer.name, printer.lineFeeds (5 again before every read),
+  // data\printerN.dat: printer.name, printer.lineFeeds (5 again before every read),
   // printer.drawerPulse.
   PrinterSettings printer;
   bool printerNameRead = false;     // a printer name was read in this run (step 10 or commit)
@@ -94,7 +94,7 @@ struct TerminalState {
   bool committedInThisRun = false;
   bool saleTouched = false;        // the last-sale box is no longer redrawn in the sale loop
 
-  // data\station1.dat
+  // data\stationN.dat
   float lastSale = 0.0f;           // record 10
   bool multiSaleOpen = false;      // record 29 equal to 1
   float multiSubtotal = 0.0f;      // record 30
@@ -172,7 +172,7 @@ struct TerminalContext {
   const BuildTraits& traits;
   const Clock& clock;
   Ticker timer;                         // the one-second timer
-  // The terminal lock file data\vendr1.dat, locked whole from step 3 to the end of the run.
+  // The terminal lock file data\vendrN.dat, locked whole from step 3 to the end of the run.
   std::unique_ptr<TerminalLock> lock;
   std::vector<std::string> args;        // command-line tail, word by word
   // Files a step keeps open across a wait (the commit's journal, for instance); closed by

@@ -9,23 +9,24 @@
 
 #include "menu_fixture.h"
 #include "platform/file.h"
+#include "support/station_env.h"
 
 namespace box {
 namespace {
 
 using StatusBoard = MenuSite;
 
-// A process standing in for a running terminal 1: it holds the whole-file lock of the
-// terminal lock file until it is killed.
+// A process standing in for a running terminal (1 unless told): it holds the whole-file
+// lock of the terminal lock file until it is killed.
 class TerminalHolder {
  public:
-  TerminalHolder() {
+  explicit TerminalHolder(const char* lockFile = "data\\vendr1.dat") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
-      Result<File> f = File::open("data\\vendr1.dat", OpenMode::Record);
+      Result<File> f = File::open(lockFile, OpenMode::Record);
       const char ok = f.isOk() && f->lockWhole(LockWait::Try).isOk() ? 'L' : 'E';
       (void)!write(fds[1], &ok, 1);
       for (;;) pause();
@@ -152,6 +153,41 @@ TEST_F(StatusBoard, ProbeErrorRetriesWhileKeysStayUsable) {
   const int waits = con.refreshes() - waitsBefore;
   EXPECT_GT(waits, 6);
   EXPECT_LT(waits, 40);
+}
+
+}  // namespace
+}  // namespace box
+
+namespace box {
+namespace {
+
+using StatusBoardOfTerminalTwo = MenuSite;
+
+// On the PC of terminal 2 the board follows terminal 2: its lock and its total, not terminal 1's.
+TEST_F(StatusBoardOfTerminalTwo, ShowsTerminalTwosStateAndTotal) {
+  test::ScopedStation station("2");
+  writeJournalPointer("12-24-2026");
+  writeFloatRecord("station1.dat", 1, 1234.5f);
+  writeFloatRecord("STATION2.DAT", 1, 99.5f);
+  TerminalHolder terminalOne;
+  ASSERT_TRUE(terminalOne.locked());
+  runOnce();
+  EXPECT_EQ(con.text(20, 9, 13), " TERMINAL #2 ");
+  EXPECT_EQ(con.text(21, 5, 17), "    AVAILABLE    ");
+  EXPECT_EQ(con.text(22, 5, 17), " TOTAL $   99.50 ");
+
+  TerminalHolder terminalTwo("data\\VENDR2.DAT");
+  ASSERT_TRUE(terminalTwo.locked());
+  con.pushKeys({MemConsole::Advance{2000}, kKeyF1});
+  runOnce();
+  EXPECT_EQ(con.text(21, 5, 17), "  * LOGGED IN *  ");
+  EXPECT_EQ(con.text(20, 30, 20), "  TERMINALS IN USE  ");
+  EXPECT_TRUE(launcher.replaced.empty());
+
+  terminalTwo.stop();
+  con.pushKeys({MemConsole::Advance{2000}, kKeyF1});
+  EXPECT_EQ(runOnce(), MenuEnd::Replaced);
+  EXPECT_EQ(launcher.replaced, std::vector<std::string>{"golive1"});
 }
 
 }  // namespace

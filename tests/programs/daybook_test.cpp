@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "console/memconsole.h"
 #include "journal_lines.h"
@@ -111,6 +112,52 @@ TEST_F(Daybook, ReportTotalsByFeatureShowingAndCategory) {
   // The screen shows the same report, after where it was written.
   EXPECT_NE(con.rowText(3).find("Written to data\\JOURNAL\\20260314.RPT"), std::string::npos)
       << con.rowText(3);
+}
+
+// Column 79 tells the terminals apart; each data\stationN.dat is set beside its lines.
+TEST_F(Daybook, JournalCheckTotalsEachTerminal) {
+  put("data/JOURNAL/20260314.JNL",
+      get("data/JOURNAL/20260314.JNL") +
+          test::ticketLine("19:02:00", "STAR WAGON", "7:30", "******102", "ADULT", "$ 6.50", "2") +
+          test::ticketLine("19:02:00", "STAR WAGON", "7:30", "******501", "CHILD", "$ 4.00", "2") +
+          test::refundLine("19:30:00", "STAR WAGON", "7:30", "  1", "ADULT", "$ 6.50", "2"));
+  putSingle("data/STATION2.DAT", 1, 4.0f);
+  putSingle("data/STATION3.DAT", 1, 2.0f);  // a total with no journal line behind it
+  DayJournal journal;
+  std::string reason;
+  ASSERT_TRUE(readDayJournal(journal, reason)) << reason;
+  const std::vector<TerminalDay> days = terminalDays(journal);
+  ASSERT_EQ(days.size(), 3u);
+  struct Expect {
+    int station, tickets, refunds;
+    float journalMoney;
+    std::optional<float> total;
+  };
+  const Expect expected[] = {{1, 4, 1, 17.5f, 17.5f}, {2, 2, 1, 4.0f, 4.0f}, {3, 0, 0, 0.0f, 2.0f}};
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    SCOPED_TRACE(expected[i].station);
+    EXPECT_EQ(days[i].station, expected[i].station);
+    EXPECT_EQ(days[i].ticketLines, expected[i].tickets);
+    EXPECT_EQ(days[i].refundLines, expected[i].refunds);
+    EXPECT_EQ(days[i].journalMoney, expected[i].journalMoney);
+    EXPECT_EQ(days[i].moneyTotal, expected[i].total);
+  }
+  const std::vector<std::string> text = terminalDayLines(days);
+  const auto differs = [&](const char* what) {
+    return std::count_if(text.begin(), text.end(),
+                         [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  };
+  EXPECT_EQ(differs("differs"), 1) << joined(text);
+  EXPECT_EQ(differs("data\\station3.dat differs"), 1) << joined(text);
+
+  // The check screen lists the terminals after the counters.
+  MemConsole con;
+  con.pushKey(kKeyEsc);
+  journalCheckTask(con);
+  std::string screen;
+  for (int r = 1; r <= 25; ++r) screen += con.rowText(r) + "\n";
+  EXPECT_NE(screen.find("Terminal 2"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("data\\station3.dat differs"), std::string::npos) << screen;
 }
 
 TEST(ReportFile, NamedAfterTheJournal) {

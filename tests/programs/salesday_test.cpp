@@ -3,7 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
 #include "console/memconsole.h"
+#include "datafiles/termlock.h"
 #include "platform/file.h"
 #include "site_fixture.h"
 #include "siteprog/salesday.h"
@@ -109,6 +114,64 @@ TEST_F(DayStart, RefusedWhileTerminalOneIsLoggedIn) {
 
   (void)!write(release[1], "x", 1);
   waitpid(pid, nullptr, 0);
+}
+
+// Every terminal's own totals go to 0 with terminal 1's; a terminal that never ran gets no file.
+TEST_F(DayStart, ClearsEveryTerminalsTotals) {
+  writeSoldDay();
+  putSingle("data/STATION2.DAT", 1, 40.0f);
+  putSingle("data/STATION2.DAT", 10, 6.5f);
+  putInt16("data/STATION2.DAT", 32, 1);
+  putSingle("data/STATION9.DAT", 1, -4.0f);
+  MemConsole con(kMarch14);
+  con.pushKey('Y');
+  EXPECT_EQ(runDayStart(con), 0);
+  for (const char* file : {"data/STATION1.DAT", "data/STATION2.DAT", "data/STATION9.DAT"}) {
+    EXPECT_EQ(single(file, 1), 0.0f) << file;
+    EXPECT_EQ(single(file, 10), 0.0f) << file;
+  }
+  EXPECT_EQ(int16("data/STATION2.DAT", 32), 1) << "a setting, not a total";
+  for (int n = 3; n <= 8; ++n)
+    EXPECT_FALSE(exists("data/STATION" + std::to_string(n) + ".DAT")) << n;
+}
+
+// The day start and the close refuse while any terminal is in, and say which.
+TEST_F(DayStart, StartAndCloseNameTheTerminalsLoggedIn) {
+  struct Case {
+    std::vector<int> running;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{2}, "Terminal 2 is logged in."},
+      {{9}, "Terminal 9 is logged in."},
+      {{1, 3}, "Terminals 1 and 3 are logged in."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    writeSoldDay();
+    put("data/log.dat", "data\\JOURNAL\\20260314.JNL\r\n03-14-2026\r\n");
+    std::vector<TerminalLock> held;
+    for (int n : c.running) {
+      Result<TerminalLock> lock = TerminalLock::acquire(n);
+      ASSERT_TRUE(lock.isOk());
+      held.push_back(std::move(*lock));
+    }
+    MemConsole start(kMarch14);
+    start.pushKey(kKeyEnter);
+    EXPECT_EQ(runDayStart(start), 1);
+    EXPECT_EQ(start.rowText(4).substr(5, c.message.size()), c.message) << start.rowText(4);
+    EXPECT_EQ(int16("data/SEAT1.DAT", 20), 3);
+    EXPECT_EQ(single("data/STATION1.DAT", 1), 123.5f);
+
+    MemConsole close(kMarch14);
+    close.pushKey(kKeyEnter);
+    closeDayTask(close);
+    EXPECT_EQ(close.rowText(4).substr(5, c.message.size()), c.message) << close.rowText(4);
+    EXPECT_TRUE(exists("data/log.dat"));
+    // Nothing of the refusal is left behind: each terminal can start again at once.
+    for (TerminalLock& l : held) ASSERT_TRUE(l.release().isOk());
+    for (int n = 1; n <= 9; ++n) EXPECT_TRUE(TerminalLock::acquire(n).isOk()) << n;
+  }
 }
 
 TEST_F(DayStart, CloseRemovesThePointerAndKeepsTheJournal) {

@@ -8,6 +8,7 @@
 #include "console/memconsole.h"
 #include "refund/refund.h"
 #include "refund_site.h"
+#include "support/station_env.h"
 
 namespace box {
 namespace {
@@ -194,6 +195,30 @@ TEST(RefundEntry, RefusedQuantityKeepsTheSameFieldWithoutAMessage) {
   EXPECT_EQ(cells(con, 23, 1, 38), std::string(38, ' '));
   EXPECT_TRUE(con.tones().empty());
   EXPECT_EQ(site.record16(site.hour, 21), 5);
+}
+
+// Refunds started at terminal 2 come off terminal 2's total and carry 2 in column 79; they
+// take terminal 2's feature.
+TEST(RefundCommit, AtTerminalTwoBookIntoTerminalTwosFiles) {
+  test::ScopedStation station("2");
+  Site site;
+  site.setRecord16("lastmove.dat", 1, 0);  // terminal 1 has no feature in use
+  site.setRecord16("LASTMOV2.DAT", 1, 1);
+  site.setRecordFloat("STATION2.DAT", 1, 50.0f);
+  MemConsole con(kEvening);
+  con.pushKeys({MemConsole::Advance{200}});
+  EXPECT_THROW(runRefunds(con), ScriptExhausted);
+  EXPECT_EQ(con.text(1, 50, 19), "Terminal #2 Refunds");
+  EXPECT_EQ(con.text(4, 19, 11), "STAR VOYAGE");
+
+  MemConsole again(kEvening);
+  runRefund(again, {'1', kKeyEnter, '3', kKeyEnter});
+  EXPECT_FLOAT_EQ(site.recordFloat("STATION2.DAT", 1), 36.5f);
+  EXPECT_FLOAT_EQ(site.recordFloat("station1.dat", 1), 100.0f);
+  const std::string expected = "19:05:09   STAR VOYAGE   7:30" + std::string(13, ' ') + "REFUND" +
+                               std::string(5, ' ') + "  3 ADULT" + std::string(6, ' ') + "$13.50" +
+                               std::string(4, ' ') + "2\r\n";
+  EXPECT_EQ(site.journal(), expected);
 }
 
 TEST(RefundCommit, TallyRecordsOfFeatureOneAndTwo) {

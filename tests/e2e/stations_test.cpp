@@ -1,0 +1,353 @@
+// Several terminals on one data directory, each a real program on its own pseudo-terminal
+// with its own BOX_STATION, printer and pole capture files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "datafiles/demosite.h"
+#include "platform/clock.h"
+#include "support/pty_harness.h"
+
+namespace box {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PtyOptions;
+using test::PtyProcess;
+
+constexpr int kWait = 10000;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t count(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
+    ++n;
+  return n;
+}
+
+float single(const fs::path& p, int record) {
+  const std::string b = slurp(p);
+  float v = 0;
+  const std::size_t at = static_cast<std::size_t>(record - 1) * 128;
+  if (b.size() >= at + 4) std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+int int16(const fs::path& p, int record) {
+  const std::string b = slurp(p);
+  std::int16_t v = 0;
+  const std::size_t at = static_cast<std::size_t>(record - 1) * 128;
+  if (b.size() >= at + 2) std::memcpy(&v, b.data() + at, 2);
+  return v;
+}
+
+std::vector<std::string> crlfLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (std::size_t end = text.find("\r\n", at); end != std::string::npos;
+       end = text.find("\r\n", at)) {
+    out.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+// Every file under the site with its bytes, by path relative to the site.
+std::map<std::string, std::string> tree(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    out[fs::relative(e.path(), dir).string()] =
+        e.is_regular_file() ? slurp(e.path()) : std::string("<dir>");
+  }
+  return out;
+}
+
+// The demo site: feature 1 "THE LONG VOYAGE HOME", showing 1 at 1:00; ADULT 6.50 on F1,
+// SENIOR 4.75 on F3; every ticket number seeded 1000; an EPSON TM-T85 with the printer's
+// drawer pulse and a pole on COM1; the sales day open with its journal not yet written.
+class Site : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/box-stations-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_TRUE(writeDemoSite(dir_.string(), systemClock().now()));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Terminal n's own settings, as terminal 1's, and feature 1 in use.
+  void addTerminal(int n) { ASSERT_TRUE(writeDemoTerminal(dir_.string(), n)); }
+
+  PtyOptions options(const std::string& station) const {
+    PtyOptions o;
+    o.cwd = dir_.string();
+    o.env = {{"BOX_STATION", station},
+             {"LPT1", (dir_ / ("lpt" + station + ".out")).string()},
+             {"COM1", (dir_ / ("com" + station + ".out")).string()}};
+    return o;
+  }
+
+  std::unique_ptr<PtyProcess> terminal(const std::string& station) {
+    auto p = std::make_unique<PtyProcess>(BOX_BIN_DIR "/vendr1", options(station));
+    EXPECT_TRUE(p->waitForText(25, 1, "  Terminal #" + station + " ", kWait)) << p->dump();
+    return p;
+  }
+
+  std::string journal() const {
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "data"))
+      if (e.path().extension() == ".JNL") return slurp(e.path());
+    return {};
+  }
+
+  fs::path dir_;
+};
+
+// Terminals 1 and 2 sell feature 1 at the same time: each sale is booked once, on its own
+// terminal's totals and journal column, with no ticket number issued twice.
+TEST_F(Site, TwoTerminalsSellTheSameFeatureAtOnce) {
+  addTerminal(2);
+  auto one = terminal("1");
+  auto two = terminal("2");
+  ASSERT_FALSE(HasFailure());
+  const fs::path data = dir_ / "data";
+  constexpr int kRounds = 3;
+  for (int round = 1; round <= kRounds; ++round) {
+    one->sendKey(kKeyF1);  // ADULT 6.50 + SENIOR 4.75 = 11.25
+    one->sendKey(kKeyF3);
+    two->sendKey(kKeyF1);  // two ADULT = 13.00
+    two->sendKey(kKeyF1);
+    one->sendKey(' ');
+    two->sendKey(' ');
+    // Each sale ends with its terminal's total; the ticket numbers are written back last.
+    ASSERT_TRUE(one->waitUntil(
+        [&] {
+          two->pump(0);
+          return single(data / "STATION1.DAT", 1) == round * 11.25f &&
+                 single(data / "STATION2.DAT", 1) == round * 13.0f &&
+                 single(data / "TICKNUM.DAT", 10) == 1000.0f + 3 * round;
+        },
+        kWait))
+        << one->dump() << two->dump() << journal();
+  }
+  ASSERT_TRUE(one->waitForText(19, 67, "$    11.25", kWait)) << one->dump();
+  ASSERT_TRUE(two->waitForText(19, 67, "$    13.00", kWait)) << two->dump();
+
+  EXPECT_EQ(single(data / "STATION1.DAT", 1), 3 * 11.25f);
+  EXPECT_EQ(single(data / "STATION2.DAT", 1), 3 * 13.0f);
+  EXPECT_EQ(single(data / "STATION1.DAT", 10), 11.25f);
+  EXPECT_EQ(single(data / "STATION2.DAT", 10), 13.0f);
+
+  const std::vector<std::string> lines = crlfLines(journal());
+  ASSERT_EQ(lines.size(), 12u);
+  std::map<char, int> byTerminal;
+  std::set<std::string> numbers;  // category and ticket number
+  for (const std::string& l : lines) {
+    ASSERT_EQ(l.size(), 79u) << l;
+    ++byTerminal[l[78]];
+    EXPECT_TRUE(numbers.insert(l.substr(57, 6) + l.substr(42, 9)).second) << "issued twice: " << l;
+  }
+  EXPECT_EQ(byTerminal['1'], 6);
+  EXPECT_EQ(byTerminal['2'], 6);
+  // A sale's two lines stand together.
+  for (std::size_t i = 0; i < lines.size(); i += 2) EXPECT_EQ(lines[i][78], lines[i + 1][78]) << i;
+  for (int n = 1000; n <= 1008; ++n)
+    EXPECT_EQ(numbers.count("ADULT *****" + std::to_string(n)), 1u) << n;
+  for (int n = 1000; n <= 1002; ++n)
+    EXPECT_EQ(numbers.count("SENIOR*****" + std::to_string(n)), 1u) << n;
+
+  // Seats, attendance, journal and printed tickets reconcile.
+  EXPECT_EQ(int16(data / "SEAT1.DAT", 10), 12);
+  EXPECT_EQ(int16(data / "HOUR1.DAT", 11), 9);
+  EXPECT_EQ(int16(data / "HOUR1.DAT", 13), 3);
+  EXPECT_EQ(single(data / "TICKNUM.DAT", 10), 1009.0f);
+  EXPECT_EQ(single(data / "TICKNUM.DAT", 30), 1003.0f);
+  const std::string lpt1 = slurp(dir_ / "lpt1.out"), lpt2 = slurp(dir_ / "lpt2.out");
+  EXPECT_EQ(count(lpt1, "ADULT $ 6.50 - # "), 3u);
+  EXPECT_EQ(count(lpt1, "SENIOR $ 4.75 - # "), 3u);
+  EXPECT_EQ(count(lpt2, "ADULT $ 6.50 - # "), 6u);
+  EXPECT_EQ(count(lpt2, "SENIOR"), 0u);
+  EXPECT_NE(slurp(dir_ / "com2.out").find("TOTAL >  $    13.00\r\n"), std::string::npos);
+  EXPECT_EQ(slurp(dir_ / "com2.out").find("11.25"), std::string::npos);
+}
+
+// A second copy of terminal 2 is refused while terminals 1 and 2 run; both go on selling.
+TEST_F(Site, SecondCopyOfTerminalTwoIsRefused) {
+  addTerminal(2);
+  auto one = terminal("1");
+  auto two = terminal("2");
+  ASSERT_FALSE(HasFailure());
+  PtyProcess again(BOX_BIN_DIR "/vendr1", options("2"));
+  ASSERT_TRUE(again.waitForText(3, 17, "*** TERMINAL ALREADY RUNNING OR SHARE ERROR ***", kWait))
+      << again.dump();
+  again.sendKey(' ');
+  EXPECT_GE(again.waitExit(kWait), 0);
+  two->sendKey(kKeyF1);
+  two->sendKey(' ');
+  EXPECT_TRUE(two->waitForText(19, 67, "$     6.50", kWait)) << two->dump();
+  EXPECT_EQ(single(dir_ / "data" / "STATION2.DAT", 1), 6.5f);
+  EXPECT_EQ(slurp(dir_ / "lpt2.out").find("ADULT $ 6.50 - # 1000 ") != std::string::npos, true);
+}
+
+// The menu on PC 2 follows terminal 2 while terminal 1 sells: F1 starts terminal 2, and after
+// it the board shows terminal 2's own total.
+TEST_F(Site, MenuOnPcTwoStartsAndWatchesTerminalTwo) {
+  addTerminal(2);
+  auto one = terminal("1");
+  ASSERT_FALSE(HasFailure());
+  one->sendKey(kKeyF1);
+  one->sendKey(kKeyF1);
+  one->sendKey(' ');
+  ASSERT_TRUE(one->waitForText(19, 67, "$    13.00", kWait)) << one->dump();
+
+  PtyOptions o = options("2");
+  o.env.emplace_back("PATH", "/usr/bin:/bin");
+  PtyProcess menu(BOX_BIN_DIR "/korvelt", o);
+  ASSERT_TRUE(menu.waitForText(20, 9, " TERMINAL #2 ", kWait)) << menu.dump();
+  ASSERT_TRUE(menu.waitForText(21, 5, "    AVAILABLE    ", kWait)) << menu.dump();
+  EXPECT_TRUE(menu.waitForText(22, 5, " TOTAL           ", kWait))
+      << "terminal 2 has no total yet, whatever terminal 1's\n"
+      << menu.dump();
+  menu.sendKey(kKeyF1);
+  ASSERT_TRUE(menu.waitForText(25, 1, "  Terminal #2 ", kWait)) << menu.dump();
+  menu.sendKey(kKeyF3);
+  menu.sendKey(' ');
+  ASSERT_TRUE(menu.waitForText(19, 67, "$     4.75", kWait)) << menu.dump();
+  menu.sendKey(kKeyF8);
+  ASSERT_TRUE(menu.waitForText(20, 9, " TERMINAL #2 ", kWait)) << menu.dump();
+  EXPECT_TRUE(menu.waitForText(22, 5, " TOTAL $    4.75 ", kWait)) << menu.dump();
+  EXPECT_TRUE(menu.waitForText(21, 5, "    AVAILABLE    ", kWait)) << menu.dump();
+  EXPECT_EQ(single(dir_ / "data" / "STATION1.DAT", 1), 13.0f);
+  EXPECT_EQ(slurp(dir_ / "lpt2.out").find("SENIOR $ 4.75 - # 1000 ") != std::string::npos, true);
+}
+
+// A value that names no terminal ends each program before it touches a file.
+TEST_F(Site, StationValueOutsideOneToNineIsRefused) {
+  const std::map<std::string, std::string> before = tree(dir_);
+  for (const char* program :
+       {"vendr1", "vendrb1", "vendrp1", "retka1", "korvelt", "golive1", "prepnet", "utilcfg"}) {
+    for (const char* value : {"0", "10", "x"}) {
+      SCOPED_TRACE(std::string(program) + " BOX_STATION=" + value);
+      PtyOptions o = options(value);
+      PtyProcess p(std::string(BOX_BIN_DIR "/") + program, o);
+      const int status = p.waitExit(kWait);
+      p.pump(0);
+      EXPECT_EQ(status, 2) << p.dump();
+      std::string shown;  // the message may wrap at the screen's edge
+      for (int r = 1; r <= 4; ++r) shown += p.rowText(r);
+      EXPECT_NE(shown.find(std::string("BOX_STATION=") + value), std::string::npos) << shown;
+      EXPECT_NE(shown.find("1 to 9"), std::string::npos) << shown;
+    }
+  }
+  EXPECT_EQ(tree(dir_), before) << "no file made or changed";
+}
+
+// The day start refuses while terminal 2 sells, naming it; once terminal 2 has left, it
+// clears terminal 2's totals with terminal 1's.
+TEST_F(Site, DayStartWaitsForTerminalTwoAndClearsEveryTotal) {
+  addTerminal(2);
+  const fs::path data = dir_ / "data";
+  {
+    auto two = terminal("2");
+    ASSERT_FALSE(HasFailure());
+    two->sendKey(kKeyF1);
+    two->sendKey(' ');
+    ASSERT_TRUE(two->waitForText(19, 67, "$     6.50", kWait)) << two->dump();
+
+    PtyProcess refused(BOX_BIN_DIR "/prepnet", options("1"));
+    ASSERT_TRUE(refused.waitForText(4, 6, "Terminal 2 is logged in.", kWait)) << refused.dump();
+    refused.sendKey(' ');
+    EXPECT_EQ(refused.waitExit(kWait), 1);
+    EXPECT_EQ(single(data / "STATION2.DAT", 1), 6.5f) << "nothing cleared";
+    EXPECT_EQ(int16(data / "SEAT1.DAT", 10), 1);
+
+    two->sendKey(kKeyF8);
+    EXPECT_EQ(two->waitExit(kWait), 0) << two->dump();
+  }
+  PtyProcess start(BOX_BIN_DIR "/prepnet", options("1"));
+  ASSERT_TRUE(start.waitUntil(
+      [&] { return start.dump().find("Initialize the sales day now?") != std::string::npos; },
+      kWait))
+      << start.dump();
+  start.sendText("Y");
+  EXPECT_EQ(start.waitExit(kWait), 0) << start.dump();
+  EXPECT_EQ(single(data / "STATION2.DAT", 1), 0.0f);
+  EXPECT_EQ(single(data / "STATION2.DAT", 10), 0.0f);
+  EXPECT_EQ(single(data / "STATION1.DAT", 1), 0.0f);
+  EXPECT_EQ(int16(data / "SEAT1.DAT", 10), 0);
+}
+
+// Terminal 1 (BOX_STATION unset in effect, empty or 1) writes the files it always wrote, with
+// the bytes of the layouts: its total file, its journal lines with "1" in column 79, and no
+// file of any other terminal.
+TEST_F(Site, TerminalOneWritesTheFilesItAlwaysWrote) {
+  for (const char* station : {"", "1"}) {
+    SCOPED_TRACE(std::string("BOX_STATION=") + station);
+    TearDown();
+    SetUp();
+    const std::map<std::string, std::string> before = tree(dir_);
+    {
+      PtyOptions o = options(station);
+      PtyProcess p(BOX_BIN_DIR "/vendr1", o);
+      ASSERT_TRUE(p.waitForText(25, 1, "  Terminal #1 ", kWait)) << p.dump();
+      p.sendKey(kKeyF1);
+      p.sendKey(kKeyF3);
+      p.sendKey(' ');
+      ASSERT_TRUE(p.waitForText(19, 67, "$    11.25", kWait)) << p.dump();
+      ASSERT_TRUE(p.waitUntil([&] { return count(journal(), "\r\n") == 2; }, kWait));
+    }
+    std::map<std::string, std::string> after = tree(dir_);
+
+    // Records 1 (money total), 10 (last sale) and 30 (multi-sale subtotal, 0) written whole.
+    std::string station1(30 * 128, '\0');
+    const float sale = 11.25f;
+    std::memcpy(station1.data(), &sale, 4);
+    std::memcpy(station1.data() + 9 * 128, &sale, 4);
+    EXPECT_EQ(after["data/STATION1.DAT"], station1);
+
+    const std::vector<std::string> lines = crlfLines(journal());
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string body1 =
+        "   THE LONG VOYAGE HOME   1:00    *****1000      ADULT      $ 6.50    1";
+    const std::string body2 =
+        "   THE LONG VOYAGE HOME   1:00    *****1000      SENIOR     $ 4.75    1";
+    EXPECT_EQ(lines[0].substr(8), body1);
+    EXPECT_EQ(lines[1].substr(8), body2);
+    EXPECT_EQ(lines[0][2], ':');
+
+    // Only the lock file, the journal and the captures are new; nothing names another terminal.
+    std::set<std::string> added;
+    for (const auto& [name, bytes] : after)
+      if (!before.count(name)) added.insert(name);
+    for (const std::string& name : added) {
+      const bool expected = name == "data/VENDR1.DAT" || name.rfind("data/JOURNAL/", 0) == 0 ||
+                            name == "lpt1.out" || name == "com1.out" || name == "lpt.out" ||
+                            name == "com.out";
+      EXPECT_TRUE(expected) << name;
+    }
+    for (const char* unchanged :
+         {"data/LASTMOVE.DAT", "data/PRINTER1.DAT", "data/POLE1.DAT", "data/PSEC1.DAT"})
+      EXPECT_EQ(after[unchanged], before.at(unchanged)) << unchanged;
+  }
+}
+
+}  // namespace
+}  // namespace box
