@@ -97,7 +97,8 @@ EntryPlace placeEntry(const SiteNames& names, const JournalEntry& entry) {
   for (int c = 1; c <= kCategoryCount && p.category == 0; ++c) {
     const std::string name = site::trimBoth(names.category[c - 1]);
     if (name.empty()) continue;
-    if (name == entry.category || (refund && upperAscii(name) == upperAscii(entry.category))) p.category = c;
+    if (name == entry.category || (refund && upperAscii(name) == upperAscii(entry.category)))
+      p.category = c;
   }
   return p;
 }
@@ -106,7 +107,8 @@ DayCounters readDayCounters() {
   DayCounters counters;
   for (int n = 1; n <= kFeatureCount; ++n) {
     readLocked(seatsFileName(n), [&](RecordFile& f) {
-      for (int s = 1; s <= kShowingCount; ++s) counters.seats[n - 1][s - 1] = f.readInt16(seatsRecord(s)).valueOr(0);
+      for (int s = 1; s <= kShowingCount; ++s)
+        counters.seats[n - 1][s - 1] = f.readInt16(seatsRecord(s)).valueOr(0);
     });
     readLocked(attendanceFileName(n), [&](RecordFile& f) {
       for (int s = 1; s <= kShowingCount; ++s) {
@@ -121,11 +123,16 @@ DayCounters readDayCounters() {
 
 bool readDayJournal(DayJournal& out, std::string& reason) {
   // A pointer with no date is still a day: only its journal name matters here.
-  const Status st = readJournalPointer(out.pointer);
+  std::string refused;
+  const Status st = readJournalPointer(out.pointer, &refused);
   if (!st && !st.is(ErrorCode::ReadPastEnd)) {
-    reason = st.is(ErrorCode::FileNotFound)
-                 ? "The sales day is not initialized: there is no journal."
-                 : "The journal pointer data\\log.dat cannot be read: " + describe(st.code());
+    if (st.is(ErrorCode::FileNotFound)) {
+      reason = "The sales day is not initialized: there is no journal.";
+    } else if (st.is(ErrorCode::BadFileName)) {
+      reason = "The sales day is not initialized: " + journalPointerFault(refused) + ".";
+    } else {
+      reason = "The journal pointer data\\log.dat cannot be read: " + describe(st.code());
+    }
     return false;
   }
   if (out.pointer.journalName.empty()) {
@@ -146,7 +153,8 @@ std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNam
   std::vector<std::string> out;
   int seats[kFeatureCount][kShowingCount] = {};
   int attendance[kFeatureCount][kShowingCount][kCategoryCount] = {};
-  for (int line : journal.reading.unreadable) out.push_back(format("Journal line %d cannot be read.", line));
+  for (int line : journal.reading.unreadable)
+    out.push_back(format("Journal line %d cannot be read.", line));
   for (const JournalEntry& e : journal.reading.entries) {
     const EntryPlace p = placeEntry(names, e);
     if (p.feature == 0 || p.showing == 0 || p.category == 0) {
@@ -161,13 +169,16 @@ std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNam
     for (int s = 1; s <= kShowingCount; ++s) {
       const int j = seats[n - 1][s - 1], k = counters.seats[n - 1][s - 1];
       if (j != k) {
-        out.push_back(format("%s: journal %d seats, seats file %d", placeName(names, n, s).c_str(), j, k));
+        out.push_back(
+            format("%s: journal %d seats, seats file %d", placeName(names, n, s).c_str(), j, k));
       }
       for (int c = 1; c <= kCategoryCount; ++c) {
-        const int ja = attendance[n - 1][s - 1][c - 1], ka = counters.attendance[n - 1][s - 1][c - 1];
+        const int ja = attendance[n - 1][s - 1][c - 1],
+                  ka = counters.attendance[n - 1][s - 1][c - 1];
         if (ja != ka) {
           out.push_back(format("%s, %s: journal %d, attendance file %d",
-                               placeName(names, n, s).c_str(), site::trimBoth(names.category[c - 1]).c_str(), ja, ka));
+                               placeName(names, n, s).c_str(),
+                               site::trimBoth(names.category[c - 1]).c_str(), ja, ka));
         }
       }
     }
@@ -178,10 +189,12 @@ std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNam
 std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames& names,
                                      const DayCounters& counters, float terminalTotal) {
   std::vector<std::string> out;
-  out.push_back("SALES REPORT  " + journal.pointer.salesDate + "   " + site::trimRight(names.theatre));
+  out.push_back("SALES REPORT  " + journal.pointer.salesDate + "   " +
+                site::trimRight(names.theatre));
   out.push_back("Journal " + journal.pointer.journalName);
   out.push_back("");
-  const std::string heading = format("  %-28s %6s %8s %6s  %11s", "", "Sold", "Refunded", "Net", "Amount");
+  const std::string heading =
+      format("  %-28s %6s %8s %6s  %11s", "", "Sold", "Refunded", "Net", "Amount");
 
   Tally byPlace[kFeatureCount][kShowingCount][kCategoryCount];
   std::vector<std::pair<std::string, Tally>> unplaced;
@@ -192,7 +205,8 @@ std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames&
       continue;
     }
     const std::string key = e.title + "  " + e.showTime + "  " + e.category;
-    auto it = std::find_if(unplaced.begin(), unplaced.end(), [&](const auto& u) { return u.first == key; });
+    auto it = std::find_if(unplaced.begin(), unplaced.end(),
+                           [&](const auto& u) { return u.first == key; });
     if (it == unplaced.end()) it = unplaced.insert(unplaced.end(), {key, Tally{}});
     it->second.add(e);
   }
@@ -214,7 +228,8 @@ std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames&
                            counters.seats[n - 1][s - 1]));
       for (int c = 1; c <= kCategoryCount; ++c) {
         const Tally& t = byPlace[n - 1][s - 1][c - 1];
-        if (t.sold || t.refunded) out.push_back(tallyLine("  " + site::trimBoth(names.category[c - 1]), t));
+        if (t.sold || t.refunded)
+          out.push_back(tallyLine("  " + site::trimBoth(names.category[c - 1]), t));
       }
       out.push_back(tallyLine("Showing total", showing));
       feature.add(showing);
@@ -235,13 +250,16 @@ std::vector<std::string> salesReport(const DayJournal& journal, const SiteNames&
     }
     out.push_back("");
   }
-  out.push_back(format("DAY TOTAL %d tickets sold, %d refunded, %d net", day.sold, day.refunded, day.net()));
+  out.push_back(
+      format("DAY TOTAL %d tickets sold, %d refunded, %d net", day.sold, day.refunded, day.net()));
   out.push_back(format("  Ticket sales  %s", money(day.soldMoney).c_str()));
-  out.push_back(format("  Refunds       %s", money(day.refundMoney == 0 ? 0.0f : -day.refundMoney).c_str()));
+  out.push_back(
+      format("  Refunds       %s", money(day.refundMoney == 0 ? 0.0f : -day.refundMoney).c_str()));
   out.push_back(format("  Day total     %s", money(day.netMoney()).c_str()));
   out.push_back(format("  Terminal 1 money total %s", money(terminalTotal).c_str()));
   if (!journal.reading.unreadable.empty()) {
-    out.push_back(format("  %zu journal lines could not be read.", journal.reading.unreadable.size()));
+    out.push_back(
+        format("  %zu journal lines could not be read.", journal.reading.unreadable.size()));
   }
   return out;
 }
