@@ -58,10 +58,12 @@ void drawStatusFrame(Screen& s) {
 }
 
 void drawStatusBoard(Screen& s, const BoardReading& r) {
-  if (r.ready) {
-    paint(s, 20, 30, kLightGreen, kBlue, std::string(20, ' '));
-    if (r.salesDate) paint(s, 21, 35, kBrightWhite, kBlue, *r.salesDate);
-  }
+  // Every field is cleared before it is written: another PC may have opened or closed the
+  // day since the last refresh, and a shorter text must not leave the end of a longer one.
+  paint(s, 20, 30, kLightGreen, kBlue, std::string(20, ' '));
+  paint(s, 21, 30, kBrightWhite, kBlue, std::string(20, ' '));
+  paint(s, 22, 5, kLightGreen, kBlue, std::string(17, ' '));
+  if (r.ready && r.salesDate) paint(s, 21, 35, kBrightWhite, kBlue, *r.salesDate);
 
   const char* status = !r.ready     ? "    NOT READY    "
                        : r.loggedIn ? "  * LOGGED IN *  "
