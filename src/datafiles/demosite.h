@@ -3,6 +3,7 @@
 // numbers and a sales day opened for `today`.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -10,8 +11,15 @@
 
 namespace box {
 
-// Writes <dir>/data. Refuses (FileAlreadyOpen, 55) when <dir>/data exists already, so a live
-// site is never overwritten.
-Status writeDemoSite(std::string_view dir, const DateTime& today);
+// The printer data\printer1.dat names for the demo of one terminal build ("vendr1",
+// "vendrb1", "vendrp1"), so its tickets and refund forms come from the same printer family;
+// empty for a name that is no build.
+std::string demoPrinterFor(std::string_view terminal);
+
+// Writes <dir>/data for `terminal`. Refuses (FileAlreadyOpen, 55) when <dir>/data exists
+// already, so a live site is never overwritten, and a terminal that is no build
+// (InvalidArgument) before writing anything.
+Status writeDemoSite(std::string_view dir, const DateTime& today,
+                     std::string_view terminal = "vendr1");
 
 }  // namespace box
