@@ -56,7 +56,9 @@ int runDayStart(Console& console) {
     if (lock.code() == ErrorCode::PermissionDenied) {
       showMessage(console, kTitle, terminalBusyLines());
     } else {
-      showMessage(console, kTitle, lines({"The terminal lock file data\\vendr1.dat cannot be opened:", describe(lock.code())}));
+      showMessage(console, kTitle,
+                  lines({"The terminal lock file data\\vendr1.dat cannot be opened:",
+                         describe(lock.code())}));
     }
     return 1;
   }
@@ -67,16 +69,25 @@ int runDayStart(Console& console) {
   const Result<std::string> journal = nextJournalName(today);
   put(s, 5, 6, kYellow, kBlue, "New journal       " + journal.valueOr("(none free)"));
   if (JournalPointer open; readJournalPointer(open)) {
-    put(s, 7, 6, kBrightWhite, kBlue, "The sales day " + open.salesDate + " is still open; its journal");
+    put(s, 7, 6, kBrightWhite, kBlue,
+        "The sales day " + open.salesDate + " is still open; its journal");
     put(s, 8, 6, kBrightWhite, kBlue, open.journalName + " is kept.");
   }
   int row = 10;
-  for (std::string_view text : {"Seats sold, attendance, the refund tally, terminal 1's total and last",
-                                "sale are set to 0, and every feature goes back to its first showing.",
-                                "Ticket numbers keep counting on."}) {
+  for (std::string_view text :
+       {"Seats sold, attendance, the refund tally, terminal 1's total and last",
+        "sale are set to 0, and every feature goes back to its first showing.",
+        "Ticket numbers keep counting on."}) {
     put(s, row++, 6, kLightGrey, kBlue, text);
   }
   if (!askYesNo(console, 20, "Initialize the sales day now?")) return 0;
+  if (const auto refused = firstUnwritableDayFile(today)) {
+    (void)lock->release();
+    showMessage(console, kTitle,
+                lines({"The sales day was not started:", fileFault(refused->file, refused->code),
+                       "", "Nothing was changed; data\\log.dat is as it was."}));
+    return 1;
+  }
   put(s, 22, 6, kBrightWhite, kBlue, "Initializing ...");
   console.refresh();
   const Result<DayStarted> started = startSalesDay(today);
@@ -95,21 +106,24 @@ void closeDayTask(Console& console) {
   const char* kTitle = "Close Sales Day";
   JournalPointer day;
   if (const Status st = readJournalPointer(day); st.is(ErrorCode::FileNotFound)) {
-    showMessage(console, kTitle, lines({"The sales day is not initialized: there is nothing to close."}));
+    showMessage(console, kTitle,
+                lines({"The sales day is not initialized: there is nothing to close."}));
     return;
   }
   Result<TerminalLock> lock = TerminalLock::acquire();
   if (!lock) {
-    showMessage(console, kTitle, lock.code() == ErrorCode::PermissionDenied
-                                     ? terminalBusyLines()
-                                     : lines({"data\\vendr1.dat cannot be opened:", describe(lock.code())}));
+    showMessage(console, kTitle,
+                lock.code() == ErrorCode::PermissionDenied
+                    ? terminalBusyLines()
+                    : lines({"data\\vendr1.dat cannot be opened:", describe(lock.code())}));
     return;
   }
   Screen& s = console.screen();
   drawSiteFrame(s, kTitle, "Y closes the sales day    N or Esc returns");
   put(s, 4, 6, kYellow, kBlue, "Sales date        " + day.salesDate);
   put(s, 5, 6, kYellow, kBlue, "Journal           " + day.journalName);
-  put(s, 7, 6, kLightGrey, kBlue, "The journal is kept. The menu then shows the system as not ready until");
+  put(s, 7, 6, kLightGrey, kBlue,
+      "The journal is kept. The menu then shows the system as not ready until");
   put(s, 8, 6, kLightGrey, kBlue, "the next sales day is initialized (F5).");
   const bool yes = askYesNo(console, 20, "Close the sales day now?");
   Status st;
@@ -117,9 +131,13 @@ void closeDayTask(Console& console) {
   (void)lock->release();
   if (!yes) return;
   if (st || st.is(ErrorCode::FileNotFound)) {
-    showMessage(console, kTitle, lines({"The sales day " + day.salesDate + " is closed.", "Journal kept: " + day.journalName}));
+    showMessage(console, kTitle,
+                lines({"The sales day " + day.salesDate + " is closed.",
+                       "Journal kept: " + day.journalName}));
   } else {
-    showMessage(console, kTitle, lines({"data\\log.dat cannot be removed:", describe(st.code())}));
+    showMessage(
+        console, kTitle,
+        lines({"The sales day was not closed:", fileFault(kJournalPointerFile, st.code())}));
   }
 }
 
@@ -134,8 +152,9 @@ void journalCheckTask(Console& console) {
   const SiteNames names = readSiteNames();
   const DayCounters counters = readDayCounters();
   std::vector<std::string> out = compareJournal(journal, names, counters);
-  std::vector<std::string> page{"Journal " + journal.pointer.journalName + " of " + journal.pointer.salesDate,
-                                std::to_string(journal.reading.entries.size()) + " journal entries", ""};
+  std::vector<std::string> page{
+      "Journal " + journal.pointer.journalName + " of " + journal.pointer.salesDate,
+      std::to_string(journal.reading.entries.size()) + " journal entries", ""};
   if (out.empty()) {
     page.push_back("The journal agrees with the seat and attendance counters.");
   } else {
@@ -146,13 +165,14 @@ void journalCheckTask(Console& console) {
 }
 
 void runUtilities(Console& console) {
-  static constexpr std::string_view kItems[] = {"1. Close the Sales Day", "2. Check Journal Against Counters",
-                                                "X. Return to Main Menu"};
+  static constexpr std::string_view kItems[] = {
+      "1. Close the Sales Day", "2. Check Journal Against Counters", "X. Return to Main Menu"};
   constexpr int kCount = 3;
   int highlight = 1;
   for (;;) {
     Screen& s = console.screen();
-    drawSiteFrame(s, "Utilities Menu", "\x18\x19 choose   Enter carries out   Esc returns to the main menu");
+    drawSiteFrame(s, "Utilities Menu",
+                  "\x18\x19 choose   Enter carries out   Esc returns to the main menu");
     put(s, 4, 33, kYellow, kBlue, "UTILITIES MENU");
     for (int i = 1; i <= kCount; ++i) {
       const bool on = i == highlight;
@@ -160,15 +180,24 @@ void runUtilities(Console& console) {
     }
     const int key = console.readKey();
     int chosen = 0;
-    if (key == kKeyDown) highlight = highlight % kCount + 1;
-    else if (key == kKeyUp) highlight = highlight == 1 ? kCount : highlight - 1;
-    else if (key == '1' || key == '2') highlight = key - '0';
-    else if (key == 'X' || key == 'x') highlight = 3;
-    else if (key == kKeyEnter) chosen = highlight;
-    else if (key == kKeyEsc) chosen = 3;
-    if (chosen == 1) closeDayTask(console);
-    else if (chosen == 2) journalCheckTask(console);
-    else if (chosen == 3) return;
+    if (key == kKeyDown)
+      highlight = highlight % kCount + 1;
+    else if (key == kKeyUp)
+      highlight = highlight == 1 ? kCount : highlight - 1;
+    else if (key == '1' || key == '2')
+      highlight = key - '0';
+    else if (key == 'X' || key == 'x')
+      highlight = 3;
+    else if (key == kKeyEnter)
+      chosen = highlight;
+    else if (key == kKeyEsc)
+      chosen = 3;
+    if (chosen == 1)
+      closeDayTask(console);
+    else if (chosen == 2)
+      journalCheckTask(console);
+    else if (chosen == 3)
+      return;
   }
 }
 
@@ -182,7 +211,8 @@ std::string reportFileName(std::string_view journal) {
     ext = upperAscii(journal.substr(dot + 1));
   }
   // The day's second journal (.J01) gets the second report (.R01).
-  if (ext.size() == 3 && ext[0] == 'J' && ext[1] >= '0' && ext[1] <= '9') return base + ".R" + ext.substr(1);
+  if (ext.size() == 3 && ext[0] == 'J' && ext[1] >= '0' && ext[1] <= '9')
+    return base + ".R" + ext.substr(1);
   return base + ".RPT";
 }
 
@@ -208,10 +238,12 @@ std::string runSalesReport(Console& console) {
       if (st) st = f->sync();
       const Status closed = f->close();
       if (st) st = closed;
+      // Half a report is no report: one the disk could not take whole is removed.
+      if (!st) (void)removeFile(file);
     }
   }
   report.insert(report.begin(), st ? "Written to " + file + " for printing."
-                                   : "The report file " + file + " cannot be written: " + describe(st.code()));
+                                   : "The report was not written: " + fileFault(file, st.code()));
   report.insert(report.begin() + 1, "");
   showPages(console, kTitle, report);
   return st ? file : std::string();
@@ -233,10 +265,8 @@ const EditorNotice kConfigurationEditor{
     {"The theatre's settings are edited with the site's management tools.",
      "This PC reads them from the shared data directory:", "",
      "  data\\QVS.CFG       theatre name, categories, prices and taxes, options",
-     "  data\\printer1.dat  printer, line feeds, cash drawer",
-     "  data\\pole1.dat     pole display",
-     "  data\\psec1.dat     pole display second line",
-     "  data\\options.dat   password before exit",
+     "  data\\printer1.dat  printer, line feeds, cash drawer", "  data\\pole1.dat     pole display",
+     "  data\\psec1.dat     pole display second line", "  data\\options.dat   password before exit",
      "  DATA\\zltpass.dat   password, password before refunds"}};
 
 const EditorNotice kClockEditor{
@@ -288,7 +318,8 @@ std::string terminalBuild(std::string_view setting) {
 int runTerminalStart(TerminalStart& start, std::string_view setting) {
   const std::string build = terminalBuild(setting);
   if (build.empty()) {
-    start.tell("golive1: BOX_TERMINAL=" + std::string(setting) + " names no terminal; use vendr1, vendrb1 or vendrp1.");
+    start.tell("golive1: BOX_TERMINAL=" + std::string(setting) +
+               " names no terminal; use vendr1, vendrb1 or vendrp1.");
   } else if (const std::string path = start.find(build); path.empty()) {
     start.tell("golive1: the terminal program " + build + " is not installed.");
   } else if (const Result<int> ran = start.run(path); !ran) {
@@ -306,8 +337,8 @@ int runTerminalStart(TerminalStart& start, std::string_view setting) {
 
 int backToMenu(std::string_view self) {
   const Status st = replaceWith("korvelt", {});
-  std::fprintf(stderr, "%.*s: the menu korvelt cannot be started: %s\n", static_cast<int>(self.size()),
-               self.data(), describe(st.code()).c_str());
+  std::fprintf(stderr, "%.*s: the menu korvelt cannot be started: %s\n",
+               static_cast<int>(self.size()), self.data(), describe(st.code()).c_str());
   return 1;
 }
 

@@ -1,10 +1,13 @@
 // The journal check and the sales report on a fixture day.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 
 #include "console/memconsole.h"
 #include "journal_lines.h"
+#include "platform/syscalls.h"
 #include "site_fixture.h"
 #include "siteprog/daybook.h"
 #include "siteprog/siteprogs.h"
@@ -31,10 +34,10 @@ class Daybook : public test::SiteTest {
     // Two adults and a child at 7:30, the child refunded; a senior for NIGHT TRAIN.
     put("data/JOURNAL/20260314.JNL",
         test::ticketLine("19:01:00", "STAR WAGON", "7:30", "******100", "ADULT", "$ 6.50") +
-        test::ticketLine("19:01:00", "STAR WAGON", "7:30", "******101", "ADULT", "$ 6.50") +
-        test::ticketLine("19:01:00", "STAR WAGON", "7:30", "******500", "CHILD", "$ 4.00") +
-        test::refundLine("19:20:00", "STAR WAGON", "7:30", "  1", "CHILD", "$ 4.00") +
-        test::ticketLine("21:00:00", "NIGHT TRAIN", "9:15", "*******12", "SENIOR", "$ 4.50"));
+            test::ticketLine("19:01:00", "STAR WAGON", "7:30", "******101", "ADULT", "$ 6.50") +
+            test::ticketLine("19:01:00", "STAR WAGON", "7:30", "******500", "CHILD", "$ 4.00") +
+            test::refundLine("19:20:00", "STAR WAGON", "7:30", "  1", "CHILD", "$ 4.00") +
+            test::ticketLine("21:00:00", "NIGHT TRAIN", "9:15", "*******12", "SENIOR", "$ 4.50"));
     putInt16("data/SEAT1.DAT", 20, 2);
     putInt16("data/HOUR1.DAT", 21, 2);
     putInt16("data/HOUR1.DAT", 22, 0);
@@ -61,10 +64,12 @@ TEST_F(Daybook, CheckFindsPlantedDifferences) {
           test::ticketLine("21:05:00", "OLD FEATURE", "9:15", "*******13", "ADULT", "$ 6.50"));
   const std::vector<std::string> diffs = check();
   EXPECT_EQ(diffs.size(), 3u) << joined(diffs);
-  EXPECT_TRUE(hasLine(diffs, "Feature 1 STAR WAGON, 7:30: journal 2 seats, seats file 3")) << joined(diffs);
+  EXPECT_TRUE(hasLine(diffs, "Feature 1 STAR WAGON, 7:30: journal 2 seats, seats file 3"))
+      << joined(diffs);
   EXPECT_TRUE(hasLine(diffs, "Feature 1 STAR WAGON, 7:30, CHILD: journal 0, attendance file 1"))
       << joined(diffs);
-  EXPECT_TRUE(hasLine(diffs, "Journal line 6: no feature title matches \"OLD FEATURE\" 9:15 ADULT")) << joined(diffs);
+  EXPECT_TRUE(hasLine(diffs, "Journal line 6: no feature title matches \"OLD FEATURE\" 9:15 ADULT"))
+      << joined(diffs);
 }
 
 TEST_F(Daybook, CheckScreenSaysWhenThereIsNoDay) {
@@ -73,7 +78,37 @@ TEST_F(Daybook, CheckScreenSaysWhenThereIsNoDay) {
   MemConsole con;
   con.pushKey(kKeyEsc);
   journalCheckTask(con);
-  EXPECT_NE(con.rowText(4).find("The sales day is not initialized"), std::string::npos) << con.rowText(4);
+  EXPECT_NE(con.rowText(4).find("The sales day is not initialized"), std::string::npos)
+      << con.rowText(4);
+}
+
+TEST_F(Daybook, AReportFileItMayNotWriteIsNamed) {
+  MemConsole con;
+  con.pushKey(kKeyEsc);
+  std::string file;
+  {
+    FaultInjector faults;
+    faults.refuseWrites("20260314.RPT", EACCES);
+    file = runSalesReport(con);
+  }
+  EXPECT_EQ(file, "");
+  EXPECT_NE(
+      con.rowText(3).find("The report was not written: data\\JOURNAL\\20260314.RPT is read-only"),
+      std::string::npos)
+      << con.rowText(3);
+}
+
+TEST_F(Daybook, AJournalPointerOutsideTheSiteIsNoDay) {
+  put("data/log.dat", "..\\..\\escape.JNL\r\n03-14-2026\r\n");
+  MemConsole con;
+  con.pushKey(kKeyEsc);
+  journalCheckTask(con);
+  const std::string shown = con.rowText(4) + con.rowText(5);
+  EXPECT_NE(
+      shown.find("The sales day is not initialized: data\\log.dat: journal \"..\\..\\escape.JNL\""),
+      std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("leaves the site"), std::string::npos) << shown;
 }
 
 TEST_F(Daybook, ReportTotalsByFeatureShowingAndCategory) {
@@ -103,7 +138,8 @@ TEST_F(Daybook, ReportTotalsByFeatureShowingAndCategory) {
   EXPECT_TRUE(hasLine(lines, "  Day total     $     17.50")) << text;
   EXPECT_TRUE(hasLine(lines, "  Terminal 1 money total $     17.50")) << text;
   // The screen shows the same report, after where it was written.
-  EXPECT_NE(con.rowText(3).find("Written to data\\JOURNAL\\20260314.RPT"), std::string::npos) << con.rowText(3);
+  EXPECT_NE(con.rowText(3).find("Written to data\\JOURNAL\\20260314.RPT"), std::string::npos)
+      << con.rowText(3);
 }
 
 TEST(ReportFile, NamedAfterTheJournal) {
