@@ -64,14 +64,15 @@ bool permanent(ErrorCode code) {
 // as the commit would) before any count changes: the first one refused, or nothing.
 std::optional<std::pair<std::string, ErrorCode>> firstRefusedFile(int feature,
                                                                   const std::string& journal) {
+  // The journal first: the one most often kept from a station, and the one that is created.
+  if (const Status st = Journal::checkWritable(journal); !st && permanent(st.code())) {
+    return std::pair{journal, st.code()};
+  }
   for (const std::string& name : {std::string(kRefundTallyFile), attendanceFileName(feature),
                                   seatsFileName(feature), std::string(kTerminalTotalFile)}) {
     Result<File> f = File::open(name, OpenMode::Record);
     if (!f && permanent(f.code())) return std::pair{name, f.code()};
     if (f) (void)f->close();
-  }
-  if (const Status st = Journal::checkWritable(journal); !st && permanent(st.code())) {
-    return std::pair{journal, st.code()};
   }
   return std::nullopt;
 }
