@@ -27,6 +27,9 @@ BoardReading probeStatusBoard() {
   Result<File> pointer = File::open(kJournalPointerFile, OpenMode::Input);
   if (pointer.isOk()) {
     (void)pointer->close();
+    // A pointer naming no journal inside the site is no sales day, as the terminal takes it.
+    JournalPointer day;
+    if (readJournalPointer(day).is(ErrorCode::BadFileName)) r.ready = false;
   } else if (pointer.code() == ErrorCode::FileNotFound) {
     r.ready = false;
   } else {

@@ -85,6 +85,16 @@ TEST_F(StatusBoard, NotInitialised) {
   EXPECT_EQ(launcher.children, std::vector<std::string>{"prepnet"});
 }
 
+TEST_F(StatusBoard, AJournalPointerOutsideTheSiteIsNotReady) {
+  writeText("log.dat", {"..\\..\\escape.JNL", "12-24-2026"});
+  con.pushKeys({kKeyF1, kKeyF5});
+  EXPECT_EQ(runOnce(), MenuEnd::Restart);
+  EXPECT_EQ(con.text(21, 5, 17), "    NOT READY    ");
+  EXPECT_EQ(con.text(20, 30, 15), " TO INITIALIZE ");
+  EXPECT_TRUE(launcher.replaced.empty());  // F1 did not start the terminal
+  EXPECT_EQ(launcher.children, std::vector<std::string>{"prepnet"});
+}
+
 TEST_F(StatusBoard, AvailableAndInitialised) {
   writeJournalPointer("12-24-2026");
   writeFloatRecord("station1.dat", 1, 1234.5f);

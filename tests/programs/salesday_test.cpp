@@ -152,5 +152,22 @@ TEST_F(DayStart, CloseRemovesThePointerAndKeepsTheJournal) {
   EXPECT_EQ(get("data/JOURNAL/20260314.JNL"), "lines\r\n");
 }
 
+TEST_F(DayStart, ACloseThePointerCannotBeRemovedForSaysWhy) {
+  put("data/log.dat", "data\\JOURNAL\\20260314.JNL\r\n03-14-2026\r\n");
+  MemConsole con(kMarch14);
+  con.pushKeys({'Y', kKeyEnter});
+  {
+    FaultInjector faults;
+    faults.failFrom(Sys::Unlink, 1, EACCES);  // a folder the station may not change
+    closeDayTask(con);
+  }
+  EXPECT_TRUE(exists("data/log.dat"));
+  EXPECT_NE(con.rowText(4).find("The sales day was not closed:"), std::string::npos)
+      << con.rowText(4);
+  EXPECT_NE(con.rowText(5).find("data\\LOG.DAT is read-only or may not be written"),
+            std::string::npos)
+      << con.rowText(5);
+}
+
 }  // namespace
 }  // namespace box
