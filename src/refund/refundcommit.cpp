@@ -117,11 +117,13 @@ void commitRefund(Console& console, RefundRun& run) {
     showRefundFault(console, "REFUND NOT BOOKED", fileFault(refused->first, refused->second));
     return;
   }
-  // A file refused after the check (its rights changed meanwhile) is told after the commit.
+  // A file refused after the check (its rights changed meanwhile), or one the disk had no
+  // room for, is told after the commit: counters and journal no longer agree.
   std::optional<std::pair<std::string, ErrorCode>> late;
   const auto step = [&](std::string_view file, Status st) {
     noteError(run, st);
-    if (!st && permanent(st.code()) && !late) late = std::pair{std::string(file), st.code()};
+    const bool told = permanent(st.code()) || st.is(ErrorCode::DiskFull);
+    if (!st && told && !late) late = std::pair{std::string(file), st.code()};
   };
 
   // 4. The feature's refund tally.

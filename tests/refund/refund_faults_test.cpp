@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "console/keys.h"
@@ -130,23 +131,24 @@ TEST(RefundFaults, AFeatureOutsideOneToTwelveRefusesRefundsAndCreatesNoFile) {
       << rows23and24(con);
 }
 
-// The drawer utility's run is where the test takes the journal's write right away, after the
-// refund checked it: the refund is then booked but its line cannot be written.
-class RevokingConsole final : public Console {
+// The drawer utility's run is where the test breaks the journal, after the refund checked it:
+// the refund is then booked but its line cannot be written.
+class BreakingConsole final : public Console {
  public:
-  RevokingConsole(MemConsole& keys, FaultInjector& faults) : keys_(keys), faults_(faults) {}
+  BreakingConsole(MemConsole& keys, std::function<void()> atDrawer)
+      : keys_(keys), atDrawer_(std::move(atDrawer)) {}
   void refresh() override {}
   int readKey() override { return keys_.readKey(); }
   int waitKey(std::int64_t deadlineMs) override { return keys_.waitKey(deadlineMs); }
   const Clock& clock() const override { return keys_.clock(); }
   void tone(int hz, double ticks) override { keys_.tone(hz, ticks); }
   void beep() override {}
-  void suspend() override { faults_.refuseWrites("journal.txt", EACCES); }
+  void suspend() override { atDrawer_(); }
   void resume() override {}
 
  private:
   MemConsole& keys_;
-  FaultInjector& faults_;
+  std::function<void()> atDrawer_;
 };
 
 // What a refund child reports: its exit, the opens refused, its CPU time.
@@ -169,7 +171,7 @@ ChildRun refundInChild(bool revokeLate) {
     keys.pushKeys({'1', kKeyEnter, '2', kKeyEnter, 'x', kKeyF10});
     int rc = 0;
     if (revokeLate) {
-      RevokingConsole con(keys, faults);
+      BreakingConsole con(keys, [&] { faults.refuseWrites("journal.txt", EACCES); });
       rc = runRefunds(con);
     } else {
       rc = runRefunds(keys);
@@ -211,17 +213,29 @@ TEST(RefundFaults, AJournalRefusedAfterTheCheckIsToldAndTheDrawerOpensOnce) {
   EXPECT_EQ(site.journal(), "");
 }
 
-TEST(RefundFaults, TheLateRefusalIsNamedOnScreen) {
-  Site site("S");
-  FaultInjector faults;
-  MemConsole keys(kEvening);
-  keys.pushKeys({'1', kKeyEnter, '2', kKeyEnter});
-  RevokingConsole con(keys, faults);
-  EXPECT_THROW(runRefunds(con), ScriptExhausted);
-  EXPECT_NE(rows23and24(con).find(
-                "REFUND BOOKED IN PART: data\\journal.txt is read-only or may not be written"),
-            std::string::npos)
-      << rows23and24(con);
+TEST(RefundFaults, AJournalBrokenAfterTheCheckIsNamedOnScreen) {
+  struct Case {
+    const char* what;
+    std::function<void(FaultInjector&)> breakIt;
+    const char* shown;
+  } cases[] = {
+      {"made read-only", [](FaultInjector& f) { f.refuseWrites("journal.txt", EACCES); },
+       "REFUND BOOKED IN PART: data\\journal.txt is read-only or may not be written"},
+      {"disk full", [](FaultInjector& f) { f.failFrom(Sys::Pwrite, 1, ENOSPC); },
+       "REFUND BOOKED IN PART: data\\journal.txt cannot be written: the disk is full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Site site("S");
+    FaultInjector faults;
+    MemConsole keys(kEvening);
+    keys.pushKeys({'1', kKeyEnter, '2', kKeyEnter});
+    BreakingConsole con(keys, [&] { c.breakIt(faults); });
+    EXPECT_THROW(runRefunds(con), ScriptExhausted);
+    EXPECT_NE(rows23and24(con).find(c.shown), std::string::npos) << rows23and24(con);
+    faults.clear();
+    EXPECT_EQ(site.journal(), "");
+  }
 }
 
 }  // namespace
