@@ -11,13 +11,13 @@
 #include "datafiles/counters.h"
 #include "datafiles/feature.h"
 #include "datafiles/journal.h"
+#include "datafiles/refundtally.h"
 #include "platform/device.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "printing/refundform.h"
 #include "printing/ticket.h"
 #include "refund/refundfiles.h"
-#include "datafiles/refundtally.h"
 #include "refund/refundpolicy.h"
 #include "refund/refundscreen.h"
 
@@ -64,7 +64,7 @@ bool permanent(ErrorCode code) {
 // as the commit would) before any count changes: the first one refused, or nothing.
 std::optional<std::pair<std::string, ErrorCode>> firstRefusedFile(int feature,
                                                                   const std::string& journal) {
-  // The journal first: the one most often kept from a station, and the one that is created.
+  // The journal first: a refused journal then leaves no record file newly made.
   if (const Status st = Journal::checkWritable(journal); !st && permanent(st.code())) {
     return std::pair{journal, st.code()};
   }
@@ -120,9 +120,9 @@ void commitRefund(Console& console, RefundRun& run) {
   // A file refused after the check (its rights changed meanwhile), or one the disk had no
   // room for, is told after the commit: counters and journal no longer agree.
   std::optional<std::pair<std::string, ErrorCode>> late;
-  const auto step = [&](std::string_view file, Status st) {
+  const auto step = [&](std::string_view file, Status st, bool always = false) {
     noteError(run, st);
-    const bool told = permanent(st.code()) || st.is(ErrorCode::DiskFull);
+    const bool told = always || permanent(st.code()) || st.is(ErrorCode::DiskFull);
     if (!st && told && !late) late = std::pair{std::string(file), st.code()};
   };
 
@@ -179,8 +179,9 @@ void commitRefund(Console& console, RefundRun& run) {
     run.sharingConflict = false;
     Result<Journal> opened = Journal::open(pointer.journalName);
     noteError(run, opened.status());
-    if (!opened && permanent(opened.code())) {
-      step(pointer.journalName, opened.status());
+    // Any other refusal of the journal loses the refund's line: it is told, never retried.
+    if (!opened && !run.sharingConflict) {
+      step(pointer.journalName, opened.status(), true);
       break;
     }
     Journal journal = opened.isOk() ? std::move(*opened) : Journal();
@@ -199,7 +200,8 @@ void commitRefund(Console& console, RefundRun& run) {
     const DateTime at = console.clock().now();
     step(pointer.journalName,
          journal.append(formatRefundLine(timeOfDayText(at.hour, at.minute, at.second), run.title,
-                                         in.showTimeText, q, form.journalCategoryName, amount)));
+                                         in.showTimeText, q, form.journalCategoryName, amount)),
+         true);
     noteError(run, journal.close());
     break;
   }
