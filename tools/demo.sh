@@ -9,7 +9,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 site="$top/demo"
 if [ ! -d "$site/data" ]; then
-  "$top/build/bin/mkdemo" "$site"
+  "$top/build/bin/mkdemo" --terminal "${BOX_TERMINAL:-vendr1}" "$site"
 fi
 cd "$site"
 export LPT1="$site/printer.cap" COM1="$site/pole-com1.cap" COM2="$site/pole-com2.cap"

@@ -3,6 +3,8 @@
 //
 //   viewcap printer.cap | less
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,13 +16,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: viewcap <capture file>\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "viewcap: %s cannot be opened\n", argv[1]);
+  std::error_code ec;
+  if (std::filesystem::is_directory(argv[1], ec)) {
+    std::fprintf(stderr,
+                 "viewcap: %s is a directory, not a capture file\nusage: viewcap <capture file>\n",
+                 argv[1]);
+    return 2;
+  }
+  try {
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "viewcap: %s cannot be opened\n", argv[1]);
+      return 1;
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+      std::fprintf(stderr, "viewcap: %s cannot be read\n", argv[1]);
+      return 1;
+    }
+    const std::string shown = box::viewCapture(bytes);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "viewcap: %s cannot be read: %s\n", argv[1], e.what());
     return 1;
   }
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::string shown = box::viewCapture(bytes);
-  std::fwrite(shown.data(), 1, shown.size(), stdout);
-  return 0;
 }

@@ -31,16 +31,38 @@ struct DemoFeature {
 
 // Four features over 3-7 showings; one title holds a comma, so its file must quote it.
 const DemoFeature kFeatures[] = {
-    {1, "THE LONG VOYAGE HOME", "SILVER REEL PICTURES", "PG",
+    {1,
+     "THE LONG VOYAGE HOME",
+     "SILVER REEL PICTURES",
+     "PG",
      "A lighthouse keeper's daughter sails home across the winter sea.",
-     {"1:00", "3:30", "6:00", "8:30", "10:45", "", ""}, 180, 1},
-    {2, "DUST, DAWN AND DAYBREAK", "HIGH PLAINS FILMS", "PG-13",
-     "Three drifters and one stolen horse.", {"2:15", "7:00", "9:40", "", "", "", ""}, 120, 2},
-    {3, "MIDNIGHT AT THE LIGHTHOUSE", "NORTHERN LIGHT FILMS", "r",
+     {"1:00", "3:30", "6:00", "8:30", "10:45", "", ""},
+     180,
+     1},
+    {2,
+     "DUST, DAWN AND DAYBREAK",
+     "HIGH PLAINS FILMS",
+     "PG-13",
+     "Three drifters and one stolen horse.",
+     {"2:15", "7:00", "9:40", "", "", "", ""},
+     120,
+     2},
+    {3,
+     "MIDNIGHT AT THE LIGHTHOUSE",
+     "NORTHERN LIGHT FILMS",
+     "r",
      "Something walks the stairs after the lamp goes out.",
-     {"4:00", "7:30", "10:00", "12:15", "", "", ""}, 90, 3},
-    {10, "SPACE OTTERS", "BRIGHTWATER ANIMATION", "G", "Otters. In space.",
-     {"10:00", "11:30", "1:00", "2:30", "4:00", "5:30", "7:00"}, 60, 4},
+     {"4:00", "7:30", "10:00", "12:15", "", "", ""},
+     90,
+     3},
+    {10,
+     "SPACE OTTERS",
+     "BRIGHTWATER ANIMATION",
+     "G",
+     "Otters. In space.",
+     {"10:00", "11:30", "1:00", "2:30", "4:00", "5:30", "7:00"},
+     60,
+     4},
 };
 
 struct Category {
@@ -49,7 +71,7 @@ struct Category {
   float tax;
 };
 const Category kCategories[kCategoryCount] = {
-    {"ADULT", 6.25f, 0.25f},   {"CHILD", 4.00f, 0.25f}, {"SENIOR", 4.50f, 0.25f},
+    {"ADULT", 6.25f, 0.25f},   {"CHILD", 4.00f, 0.25f},   {"SENIOR", 4.50f, 0.25f},
     {"MATINEE", 4.75f, 0.25f}, {"STUDENT", 5.00f, 0.25f}, {"GROUP", 3.75f, 0.25f},
 };
 
@@ -107,7 +129,7 @@ void writeTheatreConfig(SiteWriter& site) {
   }
   w.line("THANK YOU FOR COMING");
   for (int c = 0; c < 4; ++c) w.line(kCategories[c].name);
-  w.number(5).endLine();                         // blank the screen after 5 idle minutes
+  w.number(5).endLine();  // blank the screen after 5 idle minutes
   for (int i = 25; i <= 36; ++i) w.number(0).endLine();
   w.line("Y");  // 37 stub with each ticket
   w.line("N");
@@ -161,7 +183,7 @@ void writeFeatures(SiteWriter& site) {
   ItemWriter ratings;
   const char* names[6] = {"G", "PG", "PG-13", "R", "NC-17", "NR"};
   const char* meaning[6] = {"GENERAL AUDIENCES", "PARENTAL GUIDANCE", "PARENTS CAUTIONED",
-                            "RESTRICTED", "ADULTS ONLY", "NOT RATED"};
+                            "RESTRICTED",        "ADULTS ONLY",       "NOT RATED"};
   for (const char* n : names) ratings.text(n).endLine();
   for (const char* m : meaning) ratings.text(m).endLine();
   for (int i = 0; i < 6; ++i) ratings.text(i == 3 ? "Y" : "N").endLine();
@@ -169,9 +191,9 @@ void writeFeatures(SiteWriter& site) {
 }
 
 // Terminal n's own printer, pole and second-line settings.
-void writeTerminalSettings(SiteWriter& site, int station) {
+void writeTerminalSettings(SiteWriter& site, int station, const std::string& printerName) {
   ItemWriter printer;
-  printer.text("EPSON TM-T85").endLine().number(5).endLine().text("Y").endLine();
+  printer.text(printerName).endLine().number(5).endLine().text("Y").endLine();
   site.text(afterPrefix(printerFileName(station)), printer);
 
   ItemWriter pole;
@@ -184,8 +206,8 @@ void writeTerminalSettings(SiteWriter& site, int station) {
   site.text(afterPrefix(poleSecondLineFileName(station)), second);
 }
 
-void writeSettings(SiteWriter& site) {
-  writeTerminalSettings(site, 1);
+void writeSettings(SiteWriter& site, const std::string& printerName) {
+  writeTerminalSettings(site, 1, printerName);
 
   site.records("OPTIONS.DAT", [](RecordFile& f) { return f.writeText(9, "N"); });
   site.records("ZLTPASS.DAT", [](RecordFile& f) {
@@ -209,19 +231,30 @@ void writeCounters(SiteWriter& site) {
 
 }  // namespace
 
-Status writeDemoTerminal(std::string_view dir, int station) {
-  if (station < 2 || station > kStationCount) return ErrorCode::InvalidArgument;
+std::string demoPrinterFor(std::string_view terminal) {
+  if (terminal == "vendr1") return "EPSON TM-T85";
+  if (terminal == "vendrb1") return "BOCA/FGL";
+  if (terminal == "vendrp1") return "PA 2002";
+  return {};
+}
+
+Status writeDemoTerminal(std::string_view dir, int station, std::string_view terminal) {
+  const std::string printerName = demoPrinterFor(terminal);
+  if (station < 2 || station > kStationCount || printerName.empty())
+    return ErrorCode::InvalidArgument;
   std::error_code ec;
   const fs::path data = fs::absolute(fs::path(dir), ec) / "data";
   if (ec || !fs::is_directory(data, ec)) return ErrorCode::PathNotFound;
   SiteWriter site(data);
-  writeTerminalSettings(site, station);
+  writeTerminalSettings(site, station, printerName);
   site.records(afterPrefix(lastMoveFileName(station)),
                [](RecordFile& f) { return f.writeInt16(1, 1); });
   return site.status();
 }
 
-Status writeDemoSite(std::string_view dir, const DateTime& today) {
+Status writeDemoSite(std::string_view dir, const DateTime& today, std::string_view terminal) {
+  const std::string printerName = demoPrinterFor(terminal);
+  if (printerName.empty()) return ErrorCode::InvalidArgument;
   std::error_code ec;
   const fs::path root = fs::absolute(fs::path(dir), ec);
   if (ec) return ErrorCode::PathNotFound;
@@ -233,7 +266,7 @@ Status writeDemoSite(std::string_view dir, const DateTime& today) {
   SiteWriter site(data);
   writeTheatreConfig(site);
   writeFeatures(site);
-  writeSettings(site);
+  writeSettings(site, printerName);
   writeCounters(site);
 
   // The sales day: today's journal, named yyyymmdd as the day start names it, so a day

@@ -1,5 +1,8 @@
 #include "datafiles/journal.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "datafiles/itemtext.h"
 #include "datafiles/mask.h"
 #include "datafiles/recordfile.h"
@@ -32,14 +35,79 @@ class ColumnLine {
   std::string out_;
 };
 
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// DOS device names, which name a device whatever the folder or extension.
+bool isDeviceName(std::string_view part) {
+  const std::string base = upper(part.substr(0, part.find('.')));
+  for (std::string_view d : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
+    if (base == d) return true;
+  }
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+         base[3] >= '0' && base[3] <= '9';
+}
+
+// The files of the data folder that the box office itself reads and writes.
+bool isDataFile(std::string_view name) {
+  std::string n = upper(name);
+  // DOS drops trailing blanks and dots from a name.
+  while (!n.empty() && (n.back() == ' ' || n.back() == '.')) n.pop_back();
+  const auto dot = n.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
+  if (ext == "DAT" || ext == "CFG" || ext == "FLM" || ext == "NEW") return true;
+  return ext == "TXT" && (n.starts_with("DESC_") || n.starts_with("ADMSG"));
+}
+
 }  // namespace
 
-Status readJournalPointer(JournalPointer& pointer) {
+std::string journalNameFault(std::string_view name) {
+  if (name.empty()) return "names no journal";
+  if (name.find(':') != std::string_view::npos) return "has a drive or device";
+  if (name.front() == '\\' || name.front() == '/') return "is not inside the site";
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find_first_of("\\/", start), name.size());
+    parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  for (std::string_view part : parts) {
+    if (part.empty()) return "is not a file name";
+    if (part.find_first_not_of('.') == std::string_view::npos) return "leaves the site";
+    if (isDeviceName(part)) return "is a device";
+    for (char c : part) {
+      if (static_cast<unsigned char>(c) < 32 || c == '*' || c == '?' || c == '<' || c == '>' ||
+          c == '|' || c == '"')
+        return "is not a file name";
+    }
+  }
+  const bool inDataFolder = parts.size() == 2 && upper(parts[0]) == "DATA";
+  if (inDataFolder && isDataFile(parts[1])) return "is one of the data files";
+  return {};
+}
+
+std::string journalPointerFault(std::string_view name) {
+  return "data\\log.dat: journal \"" + std::string(name) + "\" " + journalNameFault(name);
+}
+
+Status readJournalPointer(JournalPointer& pointer, std::string* refused) {
   Result<ItemReader> r = ItemReader::open(kJournalPointerFile);
   if (!r) return r.code();
-  Status st = r->readField(pointer.journalName);
+  std::string journal = pointer.journalName;
+  Status st = r->readField(journal);
   if (st) st = r->readField(pointer.salesDate);
   (void)r->close();
+  if (st && !journalNameFault(journal).empty()) {
+    pointer.journalName.clear();
+    if (refused != nullptr) *refused = journal;
+    return ErrorCode::BadFileName;
+  }
+  pointer.journalName = journal;
   return st;
 }
 
@@ -64,8 +132,9 @@ std::string formatTicketLine(std::string_view time, std::string_view featureTitl
 std::string formatRefundLine(std::string_view time, std::string_view featureTitle,
                              std::string_view showTimeText, int quantity,
                              std::string_view categoryName, float amount, int terminal) {
-  const std::string_view amountMask =
-      amount < 100.0f ? "$##.##" : amount < 1000.0f ? "$###.##" : "$####.##";
+  const std::string_view amountMask = amount < 100.0f    ? "$##.##"
+                                      : amount < 1000.0f ? "$###.##"
+                                                         : "$####.##";
   ColumnLine line;
   line.add(time).add("   ").add(featureTitle).add("   ").add(showTimeText);
   line.at(43, "REFUND");
@@ -81,6 +150,12 @@ Result<Journal> Journal::open(std::string_view journalName) {
   Result<File> f = File::openLocked(journalName, OpenMode::Append, LockWait::Wait);
   if (!f) return f.code();
   return Journal(std::move(*f));
+}
+
+Status Journal::checkWritable(std::string_view journalName) {
+  Result<File> f = File::open(journalName, OpenMode::Append);
+  if (!f) return f.status();
+  return f->close();
 }
 
 Status Journal::append(std::string_view line) {

@@ -21,15 +21,21 @@ struct JournalPointer {
   std::string journalName;  // relative to the current directory
   std::string salesDate;    // mm-dd-yyyy
 };
-// Items 1 and 2 of data\log.dat; items not read stay as they were.
-Status readJournalPointer(JournalPointer& pointer);
+// Items 1 and 2 of data\log.dat; items not read stay as they were. A journal name that
+// journalNameFault refuses is BadFileName: the name is not taken and goes to `refused`.
+Status readJournalPointer(JournalPointer& pointer, std::string* refused = nullptr);
+// Why `name` cannot be the journal, or empty when it can: it must be a relative path inside
+// the site directory (no "..", no drive, no absolute path) naming a file that is neither a
+// device nor one of the data files.
+std::string journalNameFault(std::string_view name);
+// The status-line text for a refused journal pointer: what data\log.dat names and why not.
+std::string journalPointerFault(std::string_view name);
 Status writeJournalPointer(const JournalPointer& pointer);
 
 // The bytes of one ticket line, CR LF included. `time` is hh:mm:ss.
 std::string formatTicketLine(std::string_view time, std::string_view featureTitle,
                              std::string_view showTimeText, float ticketNumber,
-                             std::string_view categoryName, float categoryPrice,
-                             int terminal = 1);
+                             std::string_view categoryName, float categoryPrice, int terminal = 1);
 // The bytes of one refund line, CR LF included.
 std::string formatRefundLine(std::string_view time, std::string_view featureTitle,
                              std::string_view showTimeText, int quantity,
@@ -41,6 +47,9 @@ class Journal {
  public:
   Journal() = default;
   static Result<Journal> open(std::string_view journalName);
+  // Whether this station may append to the journal at all (it is created when missing), so
+  // a writer can refuse its work before changing anything else. No lock is taken.
+  static Status checkWritable(std::string_view journalName);
 
   // Appends bytes as they stand (a formatted line brings its own CR LF).
   Status append(std::string_view line);

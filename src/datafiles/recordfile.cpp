@@ -37,13 +37,15 @@ std::int16_t decodeInt16(std::span<const std::uint8_t> in) {
 void encodeSingle(float value, std::span<std::uint8_t> out) {
   if (out.size() < 4) return;
   const auto u = std::bit_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
 float decodeSingle(std::span<const std::uint8_t> in) {
   if (in.size() < 4) return 0.0f;
   std::uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(in[static_cast<std::size_t>(i)]) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    u |= static_cast<std::uint32_t>(in[static_cast<std::size_t>(i)]) << (8 * i);
   return std::bit_cast<float>(u);
 }
 
@@ -70,6 +72,12 @@ Result<RecordFile> RecordFile::open(std::string_view dosName) {
 
 Result<RecordFile> RecordFile::openLocked(std::string_view dosName, LockWait wait) {
   Result<File> f = File::openLocked(dosName, OpenMode::Record, wait);
+  if (!f) return f.code();
+  return RecordFile(std::move(*f));
+}
+
+Result<RecordFile> RecordFile::openLockedForReading(std::string_view dosName, LockWait wait) {
+  Result<File> f = File::openLocked(dosName, OpenMode::Input, wait);
   if (!f) return f.code();
   return RecordFile(std::move(*f));
 }
@@ -155,13 +163,11 @@ Status readTextRecord(std::string_view dosName, int record, std::string& value, 
 }
 
 Status writeInt16Record(std::string_view dosName, int record, std::int16_t value, bool lock) {
-  return withRecordFile(dosName, lock,
-                        [&](RecordFile& f) { return f.writeInt16(record, value); });
+  return withRecordFile(dosName, lock, [&](RecordFile& f) { return f.writeInt16(record, value); });
 }
 
 Status writeTextRecord(std::string_view dosName, int record, std::string_view value, bool lock) {
-  return withRecordFile(dosName, lock,
-                        [&](RecordFile& f) { return f.writeText(record, value); });
+  return withRecordFile(dosName, lock, [&](RecordFile& f) { return f.writeText(record, value); });
 }
 
 }  // namespace box

@@ -43,6 +43,9 @@ class RecordFile {
   static Result<RecordFile> open(std::string_view dosName);
   // Opens as `open` does, then takes the whole-file lock.
   static Result<RecordFile> openLocked(std::string_view dosName, LockWait wait);
+  // For reading under the whole-file lock: read-write when allowed, else read-only (a file
+  // this station may not write still reads); a missing file is not created.
+  static Result<RecordFile> openLockedForReading(std::string_view dosName, LockWait wait);
 
   Result<std::int16_t> readInt16(int record);
   Result<float> readSingle(int record);

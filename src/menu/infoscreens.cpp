@@ -1,5 +1,9 @@
 #include "menu/infoscreens.h"
 
+#include <algorithm>
+
+#include "platform/file.h"
+
 #include <sys/utsname.h>
 
 #include <cmath>
@@ -94,7 +98,12 @@ void showSystemLog(Console& console, Launcher& launcher) {
   s.cls();
   console.refresh();
   console.suspend();
-  (void)launcher.runDos("TYPE C:\\SYSTEM.LOG|more");
+  // Without a log the pager would clear the report of the missing file away at once.
+  if (fileExists("C:\\SYSTEM.LOG")) {
+    (void)launcher.runDos("TYPE C:\\SYSTEM.LOG|more");
+  } else {
+    launcher.say("File not found - C:\\SYSTEM.LOG\n");
+  }
   launcher.say("\nType EXIT and Press [ENTER] to Return to System\n\n");
   (void)launcher.runShell();
   console.resume();
@@ -127,10 +136,12 @@ void showInformation(Console& console, const InfoFacts& facts) {
   paint(s, 9, 48, kLightGrey, kBlack, systemDateText(console.clock().now()));
   // The thousands end at column 50, where "k Available" begins; a figure that needs more than
   // three places keeps its start at the values' column and moves "k Available" on instead of
-  // running into the label.
+  // running into the label. It stops at 999999k, as the status line's does; the single
+  // precision figure can round a byte count just under that up to a million thousands.
   const auto bytes = static_cast<std::int64_t>(facts.freeMemory);
-  const std::string thousands =
-      bytes < 1'000'000 ? thousandsField(bytes, 3) : std::to_string(bytes / 1000);
+  const std::string thousands = bytes < 1'000'000
+                                    ? thousandsField(bytes, 3)
+                                    : std::to_string(std::min<std::int64_t>(bytes / 1000, 999'999));
   paint(s, 8, 48, kLightGrey, kBlack, thousands + "k Available");
 
   paint(s, 8, 1, kGreen, kBlack, "Disk Operating System:");

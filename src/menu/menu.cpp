@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/console.h"
+#include "datafiles/config.h"
 #include "datafiles/mask.h"
 #include "menu/clockline.h"
 #include "menu/infoscreens.h"
@@ -35,7 +36,7 @@ class MenuRun {
     nextRefreshMs_ = con_.clock().monotonicMs() + kRefreshMs;
     paint(s_, 4, 30, kYellow, kBlue, "VARNOQUIL LITE VERSION");
     paint(s_, 6, 36, kBrightWhite, kBlue, "MAIN MENU");
-    clearMenuShownRecord();
+    tellFileFault(kOptionsFile, clearMenuShownRecord());
     highlighted_ = firstHighlight(readLastChoice());
     drawMenu();
     return loop();
@@ -55,7 +56,8 @@ class MenuRun {
 
     paint(s_, 25, 1, kBrightWhite, kBrown, std::string(80, ' '));
     // The thousands end at column 71, where "k Free" begins.
-    paint(s_, 25, 66, kBrightWhite, kBrown, thousandsField(static_cast<std::int64_t>(freeAtStart_), 6));
+    paint(s_, 25, 66, kBrightWhite, kBrown,
+          thousandsField(static_cast<std::int64_t>(freeAtStart_), 6));
     paint(s_, 25, 72, kBrightWhite, kBrown, "k Free");
     paint(s_, 25, 1, kBrightWhite, kBrown, "   Version 1.02 ");
 
@@ -163,7 +165,7 @@ class MenuRun {
 
   MenuEnd carryOut(int item) {
     if (item == 7) return confirmExit();
-    writeLastChoice(storedChoice(item));
+    tellFileFault(kOptionsFile, writeLastChoice(storedChoice(item)));
     switch (item) {
       case 1: hideForNextProgram(); return handOver("filmcfg");
       case 2: hideForNextProgram(); return handOver("rptcfg");
@@ -227,6 +229,21 @@ class MenuRun {
     return MenuEnd::Restart;
   }
 
+  // A file the menu may not write, or a full disk, is named on the bottom working row, as a
+  // program that cannot start is; the menu goes on after a key or a while. A data directory
+  // out of reach shows on the status board instead.
+  void tellFileFault(std::string_view file, Status st) {
+    if (!st.is(ErrorCode::AccessDenied) && !st.is(ErrorCode::DiskFull)) return;
+    std::string text = " " + fileFault(file, st.code()) + " - Press any key ";
+    if (text.size() > 80) text.resize(80);
+    s_.viewPrint();
+    paint(s_, 24, 1, kBrightWhite, kBlue, std::string(80, ' '));
+    paint(s_, 24, 1 + (80 - static_cast<int>(text.size())) / 2, kBrightWhite, kRed, text);
+    s_.showCursor(false);
+    con_.beep();
+    (void)con_.waitKey(con_.clock().monotonicMs() + kMessageMs);
+  }
+
   MenuEnd confirmExit() {
     // Below the box: nothing refreshes and F1 to F10 do nothing while it waits.
     paint(s_, 18, 26, kBrightWhite, kBlue, std::string(27, ' '));
@@ -251,7 +268,7 @@ class MenuRun {
   }
 
   MenuEnd endProgram() {
-    removeExitMarker();
+    tellFileFault("data\\&", removeExitMarker());
     s_.viewPrint();
     s_.color(kLightGrey, kBlack);
     s_.cls();

@@ -25,17 +25,21 @@ constexpr bool isNumberLine(int line) { return line >= 10 && line <= 18; }
 }  // namespace
 
 int readLastChoice() {
-  std::int16_t value = 0;
-  (void)readInt16Record(kOptionsFile, kLastChoiceRecord, value, false);
-  return value;
+  // Opened for input: an options file this station may not write still tells the choice.
+  Result<File> f = File::open(kOptionsFile, OpenMode::Input);
+  if (!f) return 0;
+  std::array<std::uint8_t, 2> b{};
+  const Result<std::size_t> n = f->readAt(recordOffset(kLastChoiceRecord), b);
+  (void)f->close();
+  if (!n) return 0;
+  return decodeInt16(std::span(b).first(*n));
 }
 
-void writeLastChoice(int value) {
-  (void)writeInt16Record(kOptionsFile, kLastChoiceRecord, static_cast<std::int16_t>(value),
-                         false);
+Status writeLastChoice(int value) {
+  return writeInt16Record(kOptionsFile, kLastChoiceRecord, static_cast<std::int16_t>(value), false);
 }
 
-void clearMenuShownRecord() { (void)writeInt16Record(kOptionsFile, kMenuShownRecord, 0, false); }
+Status clearMenuShownRecord() { return writeInt16Record(kOptionsFile, kMenuShownRecord, 0, false); }
 
 MenuConfig readMenuConfig() {
   MenuConfig config;
@@ -77,8 +81,9 @@ std::optional<float> readTerminalTotal() {
   return decodeSingle(std::span(b).first(*n));  // a file cut short reads as 0
 }
 
-void removeExitMarker() {
-  if (fileExists("data\\&")) (void)removeFile("data\\&");
+Status removeExitMarker() {
+  if (!fileExists("data\\&")) return Status::ok();
+  return removeFile("data\\&");
 }
 
 }  // namespace box

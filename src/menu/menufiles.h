@@ -2,6 +2,8 @@
 // a value that cannot be read keeps the one given.
 #pragma once
 
+#include "platform/error.h"
+
 #include <optional>
 #include <string>
 
@@ -14,8 +16,8 @@ inline constexpr int kMenuShownRecord = 47;
 
 // Record 23 as stored (0 when data\options.dat is missing: it is created empty).
 int readLastChoice();
-void writeLastChoice(int value);
-void clearMenuShownRecord();
+Status writeLastChoice(int value);
+Status clearMenuShownRecord();
 
 // Lines 1 to 24 of data\QVS.CFG: the theatre name (line 2) and the blanker minutes (line 24).
 struct MenuConfig {
@@ -31,6 +33,6 @@ std::optional<std::string> readSalesDate();
 std::optional<float> readTerminalTotal();
 
 // Deletes data\& when it exists.
-void removeExitMarker();
+Status removeExitMarker();
 
 }  // namespace box

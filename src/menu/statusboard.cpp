@@ -28,6 +28,9 @@ BoardReading probeStatusBoard() {
   Result<File> pointer = File::open(kJournalPointerFile, OpenMode::Input);
   if (pointer.isOk()) {
     (void)pointer->close();
+    // A pointer naming no journal inside the site is no sales day, as the terminal takes it.
+    JournalPointer day;
+    if (readJournalPointer(day).is(ErrorCode::BadFileName)) r.ready = false;
   } else if (pointer.code() == ErrorCode::FileNotFound) {
     r.ready = false;
   } else {
@@ -59,10 +62,12 @@ void drawStatusFrame(Screen& s) {
 }
 
 void drawStatusBoard(Screen& s, const BoardReading& r) {
-  if (r.ready) {
-    paint(s, 20, 30, kLightGreen, kBlue, std::string(20, ' '));
-    if (r.salesDate) paint(s, 21, 35, kBrightWhite, kBlue, *r.salesDate);
-  }
+  // Every field is cleared before it is written: another PC may have opened or closed the
+  // day since the last refresh, and a shorter text must not leave the end of a longer one.
+  paint(s, 20, 30, kLightGreen, kBlue, std::string(20, ' '));
+  paint(s, 21, 30, kBrightWhite, kBlue, std::string(20, ' '));
+  paint(s, 22, 5, kLightGreen, kBlue, std::string(17, ' '));
+  if (r.ready && r.salesDate) paint(s, 21, 35, kBrightWhite, kBlue, *r.salesDate);
 
   const char* status = !r.ready     ? "    NOT READY    "
                        : r.loggedIn ? "  * LOGGED IN *  "

@@ -15,7 +15,7 @@ struct BoardReading {
   // the refresh is to be tried again.
   bool probeFailed = false;
   bool loggedIn = false;                 // another program holds the lock of data\vendrN.dat
-  bool ready = true;                     // data\log.dat exists
+  bool ready = true;                     // data\log.dat exists and names a usable journal
   std::optional<std::string> salesDate;  // read only when ready
   std::optional<float> total;            // read only when ready
 };

@@ -32,4 +32,15 @@ std::string describe(ErrorCode code) {
   return std::to_string(codeNumber(code)) + " " + text;
 }
 
+std::string fileFault(std::string_view dosName, ErrorCode code) {
+  std::string text(dosName);
+  switch (code) {
+    case ErrorCode::AccessDenied: text += " is read-only or may not be written"; break;
+    case ErrorCode::DiskFull: text += " cannot be written: the disk is full"; break;
+    case ErrorCode::PathNotFound: text += " cannot be opened: its folder is missing"; break;
+    default: text += " cannot be written"; break;
+  }
+  return text + " (" + describe(code) + ")";
+}
+
 }  // namespace box

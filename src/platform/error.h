@@ -8,21 +8,22 @@
 #include <cassert>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace box {
 
 enum class ErrorCode : int {
   Ok = 0,
-  InvalidArgument = 5,   // illegal function call
-  Overflow = 6,          // arithmetic overflow (a 16-bit counter past 32,767)
-  OutOfMemory = 7,       // no room to start a child program
-  Internal = 19,         // error handling left without a continuation
+  InvalidArgument = 5,  // illegal function call
+  Overflow = 6,         // arithmetic overflow (a 16-bit counter past 32,767)
+  OutOfMemory = 7,      // no room to start a child program
+  Internal = 19,        // error handling left without a continuation
   DeviceTimeout = 24,
   DeviceFault = 25,
   OutOfPaper = 27,
-  RecordOverflow = 50,   // field overflow
-  BadFile = 52,          // bad file name or number: the file is not open
+  RecordOverflow = 50,  // field overflow
+  BadFile = 52,         // bad file name or number: the file is not open
   FileNotFound = 53,
   FileAlreadyOpen = 55,
   DeviceIo = 57,
@@ -32,8 +33,8 @@ enum class ErrorCode : int {
   BadFileName = 64,
   TooManyFiles = 67,
   DeviceUnavailable = 68,
-  PermissionDenied = 70, // the file or region is locked by another station
-  PathAccess = 75,       // path/file access error (network sharing violation)
+  PermissionDenied = 70,  // the file or region is locked by another station
+  PathAccess = 75,        // path/file access error (network sharing violation)
   PathNotFound = 76,
   // The station may not write the file at all (no permission, a read-only file or file
   // system). Unlike PermissionDenied this never clears by waiting.
@@ -64,7 +65,7 @@ template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit on purpose
-  Result(ErrorCode code) : code_(code) { assert(code != ErrorCode::Ok); }  // NOLINT
+  Result(ErrorCode code) : code_(code) { assert(code != ErrorCode::Ok); }   // NOLINT
   Result(Status status) : code_(status.code()) { assert(!status.isOk()); }  // NOLINT
 
   bool isOk() const { return value_.has_value(); }
@@ -72,9 +73,18 @@ class [[nodiscard]] Result {
   ErrorCode code() const { return isOk() ? ErrorCode::Ok : code_; }
   Status status() const { return Status(code()); }
 
-  T& value() & { assert(isOk()); return *value_; }
-  const T& value() const& { assert(isOk()); return *value_; }
-  T&& value() && { assert(isOk()); return std::move(*value_); }
+  T& value() & {
+    assert(isOk());
+    return *value_;
+  }
+  const T& value() const& {
+    assert(isOk());
+    return *value_;
+  }
+  T&& value() && {
+    assert(isOk());
+    return std::move(*value_);
+  }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
   T& operator*() & { return value(); }
@@ -88,5 +98,9 @@ class [[nodiscard]] Result {
 
 // Short name of a code for messages and test output ("53 file not found").
 std::string describe(ErrorCode code);
+
+// A message naming a file that could not be opened or written and what is wrong with it:
+// "data\SEAT1.DAT is read-only or may not be written (77 access denied)".
+std::string fileFault(std::string_view dosName, ErrorCode code);
 
 }  // namespace box

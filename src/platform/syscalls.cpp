@@ -27,6 +27,12 @@ namespace sys {
 
 int open(const char* path, int flags, mode_t mode) {
   if (injected(Sys::Open)) return -1;
+  if (gInjector != nullptr && (flags & O_ACCMODE) != O_RDONLY) {
+    if (const int err = gInjector->onWritingOpen(path); err != 0) {
+      errno = err;
+      return -1;
+    }
+  }
   return ::open(path, flags, mode);
 }
 int close(int fd) {
@@ -119,7 +125,37 @@ void FaultInjector::failFrom(Sys kind, int nth, int err) {
   rules_[static_cast<std::size_t>(kind)] = Rule{nth, 0, err, true};
 }
 
-void FaultInjector::clear() { rules_ = {}; }
+namespace {
+std::string upperName(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+}  // namespace
+
+void FaultInjector::refuseWrites(std::string_view fileName, int err) {
+  refusals_.push_back(Refusal{upperName(fileName), err});
+}
+
+void FaultInjector::clear() {
+  rules_ = {};
+  refusals_.clear();
+}
+
+int FaultInjector::onWritingOpen(const char* path) {
+  std::string_view p(path);
+  const auto slash = p.find_last_of('/');
+  const std::string name = upperName(slash == std::string_view::npos ? p : p.substr(slash + 1));
+  for (const Refusal& r : refusals_) {
+    if (r.name == name) {
+      ++refusedWrites_;
+      return r.err;
+    }
+  }
+  return 0;
+}
 
 long FaultInjector::totalCalls() const {
   long n = 0;

@@ -11,6 +11,9 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 struct flock;
 
@@ -76,8 +79,13 @@ class FaultInjector {
   void failOnce(Sys kind, int nth, int err);
   // The nth call of `kind` from now on and every later one fail with `err`.
   void failFrom(Sys kind, int nth, int err);
+  // Every open for writing of a file of this name (the last part of the path, any case)
+  // fails with `err`, as for a read-only file; opens for reading go through.
+  void refuseWrites(std::string_view fileName, int err);
   // Stop failing anything (counts are kept).
   void clear();
+  // The opens refused by refuseWrites so far.
+  long refusedWrites() const { return refusedWrites_; }
 
   long calls(Sys kind) const { return calls_[static_cast<std::size_t>(kind)]; }
   long totalCalls() const;
@@ -85,6 +93,8 @@ class FaultInjector {
 
   // Called by the wrappers: counts the call and tells the errno to fail with, or 0.
   int onCall(Sys kind);
+  // Called by the open wrapper for an open that may write: the errno to fail with, or 0.
+  int onWritingOpen(const char* path);
 
  private:
   struct Rule {
@@ -95,6 +105,12 @@ class FaultInjector {
   };
   std::array<long, kSysCount> calls_{};
   std::array<Rule, kSysCount> rules_{};
+  struct Refusal {
+    std::string name;  // upper case
+    int err = 0;
+  };
+  std::vector<Refusal> refusals_;
+  long refusedWrites_ = 0;
 };
 
 }  // namespace box

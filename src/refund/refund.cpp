@@ -1,5 +1,7 @@
 #include "refund/refund.h"
 
+#include <string>
+
 #include "console/editor.h"
 #include "refund/fieldvalue.h"
 #include "refund/refundcommit.h"
@@ -56,6 +58,14 @@ class RefundProgram {
     ticker_.start();
     run_.refundQuantity.fill(0);
     readStartValues(run_);
+    if (!featureInRange(run_.feature)) {
+      // A damaged data\lastmove.dat: no feature's files may be touched, none created.
+      drawRefundScreen(con_.screen(), run_);
+      showRefundFault(con_, "NO REFUNDS",
+                      "data\\lastmove.dat names feature " + std::to_string(run_.feature) +
+                          "; a feature is 1 to 12");
+      return RefundStep::Leave;
+    }
     readShowCounts(run_);
     drawRefundScreen(con_.screen(), run_);
     return RefundStep::EntryPass;

@@ -19,8 +19,9 @@ namespace {
 // read-modify-write; what was written is flushed before the lock goes.
 class LockedCounters {
  public:
-  explicit LockedCounters(const std::string& dosName) {
-    Result<RecordFile> f = RecordFile::openLocked(dosName, LockWait::Wait);
+  explicit LockedCounters(const std::string& dosName, bool forReading = false) {
+    Result<RecordFile> f = forReading ? RecordFile::openLockedForReading(dosName, LockWait::Wait)
+                                      : RecordFile::openLocked(dosName, LockWait::Wait);
     if (f.isOk()) file_ = std::move(*f);
     status_ = f.status();
   }
@@ -62,6 +63,7 @@ void readStartValues(RefundRun& run) {
   run.categoryPrice = config.categoryPrice;
   run.theatreName = config.theatreName;
   run.printTimeFlag = config.timeSoldOption;
+  if (!featureInRange(run.feature)) return;
 
   FeatureInfo info;
   (void)readFeatureFile(run.feature, info);
@@ -82,7 +84,7 @@ void readStartValues(RefundRun& run) {
 
 void readShowCounts(RefundRun& run) {
   {
-    LockedCounters hour(attendanceFileName(run.feature));
+    LockedCounters hour(attendanceFileName(run.feature), true);
     if (hour.usable()) {
       for (int c = 1; c <= kCategories; ++c) {
         Result<std::int16_t> v = hour.records().readInt16(attendanceRecord(run.show, c));
@@ -90,10 +92,15 @@ void readShowCounts(RefundRun& run) {
       }
     }
   }
-  SeatCounts sold{};
-  for (int s = 1; s <= kShows; ++s) sold[idx(s)] = static_cast<std::int16_t>(run.seatsSold[idx(s)]);
-  (void)readSeats(run.feature, sold);
-  for (int s = 1; s <= kShows; ++s) run.seatsSold[idx(s)] = sold[idx(s)];
+  {
+    LockedCounters seats(seatsFileName(run.feature), true);
+    if (seats.usable()) {
+      for (int s = 1; s <= kShows; ++s) {
+        Result<std::int16_t> v = seats.records().readInt16(seatsRecord(s));
+        if (v.isOk()) run.seatsSold[idx(s)] = *v;
+      }
+    }
+  }
   run.seatsRemaining = seatsRemaining(run.capacity[idx(run.show)], run.seatsSold[idx(run.show)]);
 }
 

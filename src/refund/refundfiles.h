@@ -14,8 +14,10 @@
 
 namespace box {
 
+constexpr bool featureInRange(int feature) { return feature >= 1 && feature <= kFeatureCount; }
+
 // Feature, configuration, title, current showing and schedule. Values of files that are
-// missing or short stay empty or 0.
+// missing or short stay empty or 0. A feature outside 1-12 reads nothing of a feature.
 void readStartValues(RefundRun& run);
 
 // The six sold counts of show s and the seats sold of all seven shows, each file under its

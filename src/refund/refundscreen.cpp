@@ -72,7 +72,8 @@ void drawRefundCounts(Screen& s, const RefundRun& run) {
     put(s, categoryRow(c), 27, kBrightWhite, kBlack,
         count4(run.soldInCategory[static_cast<std::size_t>(c - 1)]));
   }
-  put(s, 4, 67, kBrightWhite, kBlack, count4(run.seatsSold[static_cast<std::size_t>(run.show - 1)]));
+  put(s, 4, 67, kBrightWhite, kBlack,
+      count4(run.seatsSold[static_cast<std::size_t>(run.show - 1)]));
   put(s, 6, 67, kBrightWhite, kBlack, count4(run.seatsRemaining));
 }
 
@@ -89,6 +90,16 @@ void placeFieldCursor(Screen& s, const RefundRun& run) {
     s.locate(categoryRow(run.category), 42);
   }
   s.color(kBrightWhite, kBlack);
+}
+
+void showRefundFault(Console& console, std::string_view what, std::string_view reason) {
+  Screen& s = console.screen();
+  line(s, 23, 1, kBrightWhite, kRed, ' ', 80);
+  line(s, 24, 1, kBrightWhite, kRed, ' ', 80);
+  put(s, 23, 2, kBrightWhite, kRed, (std::string(what) + ": " + std::string(reason)).substr(0, 79));
+  put(s, 24, 2, kBrightWhite, kRed, "PRESS ANY KEY");
+  s.showCursor(false);
+  (void)console.readKey();
 }
 
 }  // namespace box

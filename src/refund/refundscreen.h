@@ -1,6 +1,9 @@
 // The refund screen.
 #pragma once
 
+#include <string_view>
+
+#include "console/console.h"
 #include "console/screen.h"
 #include "refund/refundstate.h"
 
@@ -16,6 +19,10 @@ void drawRefundCounts(Screen& screen, const RefundRun& run);
 
 // "Choice >" and its empty field at row 23.
 void drawChoicePrompt(Screen& screen);
+
+// What became of a refund that could not be booked whole, on rows 23 and 24 in bright white
+// on red, until a key; the entry loop redraws the screen afterwards.
+void showRefundFault(Console& console, std::string_view what, std::string_view reason);
 
 // Puts the cursor at the start of the field being typed.
 void placeFieldCursor(Screen& screen, const RefundRun& run);

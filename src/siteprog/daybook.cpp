@@ -135,11 +135,16 @@ DayCounters readDayCounters() {
 
 bool readDayJournal(DayJournal& out, std::string& reason) {
   // A pointer with no date is still a day: only its journal name matters here.
-  const Status st = readJournalPointer(out.pointer);
+  std::string refused;
+  const Status st = readJournalPointer(out.pointer, &refused);
   if (!st && !st.is(ErrorCode::ReadPastEnd)) {
-    reason = st.is(ErrorCode::FileNotFound)
-                 ? "The sales day is not initialized: there is no journal."
-                 : "The journal pointer data\\log.dat cannot be read: " + describe(st.code());
+    if (st.is(ErrorCode::FileNotFound)) {
+      reason = "The sales day is not initialized: there is no journal.";
+    } else if (st.is(ErrorCode::BadFileName)) {
+      reason = "The sales day is not initialized: " + journalPointerFault(refused) + ".";
+    } else {
+      reason = "The journal pointer data\\log.dat cannot be read: " + describe(st.code());
+    }
     return false;
   }
   if (out.pointer.journalName.empty()) {

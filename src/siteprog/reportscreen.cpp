@@ -38,6 +38,8 @@ Status writeTextReport(const std::string& file, const std::vector<std::string>& 
     if (st) st = f->sync();
     const Status closed = f->close();
     if (st) st = closed;
+    // Half a report is no report: one the disk could not take whole is removed.
+    if (!st) (void)removeFile(file);
   }
   return st;
 }
@@ -190,7 +192,7 @@ std::string showSalesReport(Console& console, const ReportRange& range) {
       beside = ", with .CSV.";
     head.push_back("Written to " + rpt + " for printing" + (beside.empty() ? "." : beside));
   } else {
-    head.push_back("The report file " + rpt + " cannot be written: " + describe(st.code()));
+    head.push_back("The report was not written: " + fileFault(rpt, st.code()));
   }
   // The page's full path, to open from any PC of the share.
   if (pageDone) head.push_back("  " + utf8ToCp437String(hostPath(htm)));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "datafiles/counters.h"
 #include "datafiles/feature.h"
@@ -41,7 +42,8 @@ Status clearFeature(int n) {
   Status st;
   for (int s = 1; s <= kShowingCount && st; ++s) {
     st = seats->writeInt16(seatsRecord(s), 0);
-    for (int c = 1; c <= kCategoryCount && st; ++c) st = hours->writeInt16(attendanceRecord(s, c), 0);
+    for (int c = 1; c <= kCategoryCount && st; ++c)
+      st = hours->writeInt16(attendanceRecord(s, c), 0);
   }
   const Status a = hours->finish(st);
   const Status b = seats->finish(st);
@@ -133,7 +135,43 @@ Status clearDayCounters() {
   return resetShowings();
 }
 
+std::optional<DayFileRefusal> firstUnwritableDayFile(const DateTime& day) {
+  std::vector<std::string> files;
+  for (int n = 1; n <= kFeatureCount; ++n) {
+    files.push_back(seatsFileName(n));
+    files.push_back(attendanceFileName(n));
+  }
+  files.emplace_back(kRefundTallyFile);
+  for (int n = 1; n <= kStationCount; ++n) files.push_back(terminalTotalFileName(n));
+  files.emplace_back(kShowtimeFile);
+  files.emplace_back(kJournalPointerFile);
+  for (const std::string& name : files) {
+    if (!fileExists(name)) continue;  // one to be created is tested with its folder below
+    Result<File> f = File::open(name, OpenMode::Record);
+    if (!f && f.code() == ErrorCode::AccessDenied) return DayFileRefusal{name, f.code()};
+    if (f) (void)f->close();
+  }
+  // The data folder takes the new pointer file and the counters not there yet; the journal
+  // folder takes the new journal. A probe file is made and removed in each.
+  std::vector<std::string> folders{"data"};
+  if (fileExists(kJournalFolder)) folders.emplace_back(kJournalFolder);
+  for (const std::string& folder : folders) {
+    const std::string probe = folder + "\\LOG.NEW";
+    const bool existed = fileExists(probe);
+    Result<File> f = File::open(probe, OpenMode::Append);
+    if (!f && f.code() == ErrorCode::AccessDenied) return DayFileRefusal{folder, f.code()};
+    if (f) (void)f->close();
+    if (f && !existed) (void)removeFile(probe);
+  }
+  if (Result<std::string> journal = nextJournalName(day); journal && fileExists(*journal)) {
+    Result<File> f = File::open(*journal, OpenMode::Append);
+    if (!f && f.code() == ErrorCode::AccessDenied) return DayFileRefusal{*journal, f.code()};
+  }
+  return std::nullopt;
+}
+
 Result<DayStarted> startSalesDay(const DateTime& day) {
+  if (const auto refused = firstUnwritableDayFile(day)) return refused->code;
   std::error_code ec;
   std::filesystem::create_directories(resolveDosPath(kJournalFolder), ec);
   if (ec) return codeFromErrno(ec.value(), IoContext::Open);

@@ -5,6 +5,7 @@
 // journal pointer is written last: the menu shows the day as ready only once everything is done.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -31,8 +32,18 @@ struct DayStarted {
   std::string salesDate;
 };
 
+// A file the day start must write and may not: its DOS name and why.
+struct DayFileRefusal {
+  std::string file;
+  ErrorCode code = ErrorCode::Ok;
+};
+// Every file the day start writes, each opened for writing once (nothing is created or
+// changed): the first one this station may not write, or nothing.
+std::optional<DayFileRefusal> firstUnwritableDayFile(const DateTime& day);
+
 // Creates the journal folder and the day's journal, clears the counters, then writes
-// data\log.dat. The caller holds every terminal's lock (SiteLock).
+// data\log.dat. The caller holds every terminal's lock (SiteLock). A file it may not write
+// (firstUnwritableDayFile) stops it before anything is changed, with that file's code.
 Result<DayStarted> startSalesDay(const DateTime& day);
 
 // Removes data\log.dat; the journal stays. The caller holds every terminal's lock.

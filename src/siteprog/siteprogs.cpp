@@ -83,6 +83,13 @@ int runDayStart(Console& console) {
     put(s, row++, 6, kLightGrey, kBlue, text);
   }
   if (!askYesNo(console, 20, "Initialize the sales day now?")) return 0;
+  if (const auto refused = firstUnwritableDayFile(today)) {
+    (void)lock->release();
+    showMessage(console, kTitle,
+                lines({"The sales day was not started:", fileFault(refused->file, refused->code),
+                       "", "Nothing was changed; data\\log.dat is as it was."}));
+    return 1;
+  }
   put(s, 22, 6, kBrightWhite, kBlue, "Initializing ...");
   console.refresh();
   const Result<DayStarted> started = startSalesDay(today);
@@ -124,7 +131,9 @@ void closeDayTask(Console& console) {
                 lines({"The sales day " + day.salesDate + " is closed.",
                        "Journal kept: " + day.journalName}));
   } else {
-    showMessage(console, kTitle, lines({"data\\log.dat cannot be removed:", describe(st.code())}));
+    showMessage(
+        console, kTitle,
+        lines({"The sales day was not closed:", fileFault(kJournalPointerFile, st.code())}));
   }
 }
 

@@ -55,9 +55,22 @@ void showMessage(Console& console, std::string_view title, const std::vector<std
   Screen& s = console.screen();
   drawSiteFrame(s, title, "Any key returns");
   int row = 4;
+  // A line wider than the frame goes on below at a blank, indented, so no reason is cut off.
+  constexpr std::size_t kWidth = 74;
   for (const std::string& line : lines) {
-    if (row > 21) break;
-    put(s, row++, 6, kBrightWhite, kBlue, line.substr(0, 74));
+    std::string rest = line;
+    while (row <= 21) {
+      if (rest.size() <= kWidth) {
+        put(s, row++, 6, kBrightWhite, kBlue, rest);
+        break;
+      }
+      std::size_t cut = rest.rfind(' ', kWidth);
+      if (cut == std::string::npos || cut < 10) cut = kWidth;
+      put(s, row++, 6, kBrightWhite, kBlue, rest.substr(0, cut));
+      rest = "  " + rest.substr(rest.find_first_not_of(' ', cut) == std::string::npos
+                                    ? rest.size()
+                                    : rest.find_first_not_of(' ', cut));
+    }
   }
   put(s, 23, 28, kYellow, kBlue, "Press any key to continue");
   waitAnyKey(console);
@@ -87,7 +100,8 @@ void showPages(Console& console, std::string_view title, const std::vector<std::
       s.locate(kTop + r, 1);
       s.color(kLightGrey, kBlue);
       s.print(' ', Screen::kCols);
-      if (top + r < total) put(s, kTop + r, 1, kBrightWhite, kBlue, lines[static_cast<std::size_t>(top + r)]);
+      if (top + r < total)
+        put(s, kTop + r, 1, kBrightWhite, kBlue, lines[static_cast<std::size_t>(top + r)]);
     }
     const int key = console.readKey();
     switch (key) {

@@ -99,7 +99,8 @@ struct ScreenLine {
 };
 
 // The screens that end the terminal: a beep, the error lines, one key, then a clear screen.
-void showEndingScreen(Console& console, std::initializer_list<ScreenLine> lines) {
+void showEndingScreen(Console& console, std::initializer_list<ScreenLine> lines,
+                      std::string_view reason = {}) {
   Screen& s = console.screen();
   s.cls();
   console.beep();
@@ -111,7 +112,12 @@ void showEndingScreen(Console& console, std::initializer_list<ScreenLine> lines)
     s.print(l.text);
   }
   put(s, 15, 27, kBlack, kLightGrey, " PRESS ANY KEY TO EXIT TO DOS ");
-  readKeyWithCursor(console);
+  if (!reason.empty()) {
+    putChars(s, 25, 1, kBrightWhite, kBrown, ' ', 80);
+    put(s, 25, 1, kBrightWhite, kBrown, reason.substr(0, 80));
+  }
+  // The cursor stays hidden while the key is awaited.
+  (void)console.readKey();
   s.color(kLightGrey, kBlack);
   s.clsAll();
   console.refresh();
@@ -134,9 +140,10 @@ void showSharingViolation(TerminalContext& ctx) {
   pauseMs(ctx.console, 1000);
 }
 
-void showNotInitialised(Console& console) {
+void showNotInitialised(Console& console, std::string_view reason) {
   showEndingScreen(console, {{3, 17, "*** SYSTEM NOT INITIALIZED FOR TICKET SALES ***"},
-                             {4, 31, "Consult User Guide"}});
+                             {4, 31, "Consult User Guide"}},
+                   reason);
 }
 
 void showAlreadyRunning(Console& console) {

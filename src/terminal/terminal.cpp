@@ -7,6 +7,7 @@
 
 #include "datafiles/config.h"
 #include "datafiles/feature.h"
+#include "datafiles/journal.h"
 #include "datafiles/mask.h"
 #include "datafiles/station.h"
 #include "datafiles/termlock.h"
@@ -249,8 +250,11 @@ Continuation perform(TerminalContext& ctx, Step step) {
       return Continuation::at(Step::JournalPointer);
     case Step::JournalPointer:
       if (!readJournalPointerInto(ctx)) {
+        JournalPointer pointer;
+        std::string refused;
+        (void)readJournalPointer(pointer, &refused);
         s.cls();
-        showNotInitialised(ctx.console);
+        showNotInitialised(ctx.console, refused.empty() ? std::string() : journalPointerFault(refused));
         return Continuation::end();
       }
       return Continuation::at(Step::ScreenReset);

@@ -239,7 +239,8 @@ void drawStatusLine(TerminalContext& ctx);
 // The entered password: 8 characters, blank-padded.
 std::string askPassword(TerminalContext& ctx, std::string& storedPassword);
 void showSharingViolation(TerminalContext& ctx);
-void showNotInitialised(Console& console);
+// `reason`, when given, stands on the status line (row 25).
+void showNotInitialised(Console& console, std::string_view reason = {});
 void showAlreadyRunning(Console& console);
 
 // ---- errors ----

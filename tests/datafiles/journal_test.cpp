@@ -35,15 +35,19 @@ TEST(JournalLine, RefundColumnsAndAmountMasks) {
     float amount;
     const char* shown;
   } cases[] = {
-      {3, 12.0f, "$12.00 "}, {3, 13.5f, "$13.50 "}, {25, 125.0f, "$125.00"},
+      {3, 12.0f, "$12.00 "},
+      {3, 13.5f, "$13.50 "},
+      {25, 125.0f, "$125.00"},
       {250, 1250.0f, "$1250.00"},
   };
   for (const auto& c : cases) {
     const std::string line =
         formatRefundLine("20:00:01", "SPACE OTTERS", "10:00", c.quantity, "CHILD", c.amount);
     EXPECT_EQ(at(line, 43, 11), "REFUND     ");
-    EXPECT_EQ(at(line, 54, 4), std::string(c.quantity < 10 ? "  " : c.quantity < 100 ? " " : "") +
-                                    std::to_string(c.quantity) + " ");
+    EXPECT_EQ(at(line, 54, 4), std::string(c.quantity < 10    ? "  "
+                                           : c.quantity < 100 ? " "
+                                                              : "") +
+                                   std::to_string(c.quantity) + " ");
     EXPECT_EQ(at(line, 58, 5), "CHILD");
     EXPECT_EQ(at(line, 69, std::string(c.shown).size()), c.shown);
     EXPECT_EQ(line.substr(line.size() - 3), "1\r\n");
@@ -53,8 +57,8 @@ TEST(JournalLine, RefundColumnsAndAmountMasks) {
 
 TEST(JournalLine, LongTitleEndsTheLineEarly) {
   // 30 characters of title and a showtime reach past column 42.
-  const std::string line = formatTicketLine("12:00:00", "THE EXTRAORDINARILY LONG TITLE",
-                                            "12:30", 7.0f, "ADULT", 6.5f);
+  const std::string line =
+      formatTicketLine("12:00:00", "THE EXTRAORDINARILY LONG TITLE", "12:30", 7.0f, "ADULT", 6.5f);
   const auto first = line.find("\r\n");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(line.substr(0, first), "12:00:00   THE EXTRAORDINARILY LONG TITLE   12:30");
@@ -65,8 +69,7 @@ TEST(JournalLine, LongTitleEndsTheLineEarly) {
   EXPECT_EQ(second.size(), 79u + 2);
 
   // A category name of 12 characters pushes the price to column 69 of a new line.
-  const std::string wide =
-      formatTicketLine("12:00:00", "X", "1:00", 7.0f, "SENIOR CITIZ", 4.75f);
+  const std::string wide = formatTicketLine("12:00:00", "X", "1:00", 7.0f, "SENIOR CITIZ", 4.75f);
   const auto nl = wide.find("\r\n");
   EXPECT_EQ(wide.substr(57, nl - 57), "SENIOR CITIZ");
   EXPECT_EQ(at(wide.substr(nl + 2), 69, 6), "$ 4.75");
@@ -101,6 +104,52 @@ TEST_F(JournalFile, ShortPointerFileKeepsWhatWasNotRead) {
   EXPECT_EQ(p.salesDate, "01-01-2026");
   std::filesystem::remove("data/LOG.DAT");
   EXPECT_EQ(readJournalPointer(p).code(), ErrorCode::FileNotFound);
+}
+
+TEST(JournalName, OnlyAJournalInsideTheSiteIsTaken) {
+  struct Case {
+    const char* name;
+    const char* fault;  // empty: taken
+  } cases[] = {
+      {"data\\JOURNAL\\20261225.JNL", ""},
+      {"data\\journal.txt", ""},
+      {"DAY.JNL", ""},
+      {"data/JOURNAL/20261225.J01", ""},
+      {"..\\..\\escape.JNL", "leaves the site"},
+      {"data\\..\\..\\escape.JNL", "leaves the site"},
+      {"data\\.\\TICKNUM.DAT", "leaves the site"},
+      {"\\escape.JNL", "is not inside the site"},
+      {"/tmp/escape.JNL", "is not inside the site"},
+      {"C:\\JOURNAL.JNL", "has a drive or device"},
+      {"C:escape.JNL", "has a drive or device"},
+      {"data\\TICKNUM.DAT", "is one of the data files"},
+      {"DATA\\seat1.dat", "is one of the data files"},
+      {"data\\QVS.CFG", "is one of the data files"},
+      {"data\\FEATURE1.FLM", "is one of the data files"},
+      {"data\\DESC_1.TXT", "is one of the data files"},
+      {"data\\TICKNUM.DAT.", "is one of the data files"},
+      {"PRN", "is a device"},
+      {"data\\NUL", "is a device"},
+      {"data\\COM1.JNL", "is a device"},
+      {"LPT2", "is a device"},
+      {"", "names no journal"},
+      {"data\\\\journal.txt", "is not a file name"},
+      {"data\\*.JNL", "is not a file name"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(journalNameFault(c.name), c.fault) << c.name;
+  }
+}
+
+TEST_F(JournalFile, ARefusedJournalNameIsNotTaken) {
+  put("data/LOG.DAT", "\"..\\..\\escape.JNL\"\r\n\"12-24-2026\"\r\n");
+  JournalPointer p;
+  std::string refused;
+  EXPECT_EQ(readJournalPointer(p, &refused).code(), ErrorCode::BadFileName);
+  EXPECT_EQ(p.journalName, "");
+  EXPECT_EQ(refused, "..\\..\\escape.JNL");
+  EXPECT_EQ(journalPointerFault(refused),
+            "data\\log.dat: journal \"..\\..\\escape.JNL\" leaves the site");
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ struct FakeLauncher final : Launcher {
     ++shells;
     return 0;
   }
-  void say(std::string_view) override {}
+  void say(std::string_view text) override { said += text; }
+  std::string said;
 };
 
 class MenuSite : public ::testing::Test {

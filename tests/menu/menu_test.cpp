@@ -1,10 +1,12 @@
 // The menu on the memory console against a site directory.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "menu/menufiles.h"
+#include "platform/syscalls.h"
 #include "menu_fixture.h"
 
 namespace box {
@@ -150,6 +152,19 @@ TEST_F(Menu, MissingProgramIsNamedAndTheMenuComesBack) {
   EXPECT_FALSE(exhausted);
 }
 
+TEST_F(Menu, AnOptionsFileItMayNotWriteIsNamedAndTheMenuGoesOn) {
+  FaultInjector faults;
+  faults.refuseWrites("options.dat", EACCES);
+  // The start clears the menu-shown record, the choice stores itself: both are refused.
+  con.pushKeys({'z', '4', kKeyEnter, 'z'});
+  EXPECT_EQ(runOnce(), MenuEnd::Restart);
+  EXPECT_EQ(launcher.children, std::vector<std::string>{"setpanel"});
+  EXPECT_NE(con.rowText(24).find("data\\OPTIONS.DAT is read-only or may not be written"),
+            std::string::npos)
+      << con.rowText(24);
+  EXPECT_EQ(con.pendingSteps(), 0u);
+}
+
 TEST_F(Menu, ExitConfirmation) {
   std::ofstream(path("&")) << "x";
   con.pushKeys({'x', kKeyEnter});
@@ -261,9 +276,9 @@ TEST_F(Menu, BlankerMinutesFromLine24) {
   shifted[9] = "1,2";
   shifted[22] = "7";
   for (const Case& c :
-       {Case{with24("5"), 5}, Case{with24(" 2"), 2}, Case{with24("2.5"), 2},
-        Case{with24("3.5"), 4}, Case{with24("abc"), 0}, Case{with24("99999"), 0},
-        Case{shifted, 7}, Case{std::vector<std::string>(23, "7"), 0}, Case{{}, 0}}) {
+       {Case{with24("5"), 5}, Case{with24(" 2"), 2}, Case{with24("2.5"), 2}, Case{with24("3.5"), 4},
+        Case{with24("abc"), 0}, Case{with24("99999"), 0}, Case{shifted, 7},
+        Case{std::vector<std::string>(23, "7"), 0}, Case{{}, 0}}) {
     writeText("QVS.CFG", c.lines);
     EXPECT_EQ(readMenuConfig().blankerMinutes, c.minutes)
         << (c.lines.size() > 23 ? c.lines[9] + " / " + c.lines[23] : "short");

@@ -42,11 +42,22 @@ TEST_F(Screens, InformationScreenReactsToEscOnly) {
   EXPECT_EQ(con.cell(8, 30).bg, kLightGrey);  // back on item 1
 }
 
-TEST_F(Screens, InformationScreenKeepsALargeMemoryFigureOffItsLabel) {
-  freeBytes = 3'812'456'789;
-  con.pushKeys({'6', kKeyEnter});
-  runOnce();
-  EXPECT_EQ(con.text(8, 37, 29), "Memory  :  3812456k Available");
+TEST_F(Screens, InformationScreenKeepsALargeMemoryFigureOffItsLabelAndCapsIt) {
+  struct Case {
+    std::int64_t bytes;
+    const char* shown;
+  } cases[] = {
+      {1'234'567, "Memory  :  1234k Available"},
+      {999'999'999,
+       "Memory  :  999999k Available"},  // the float rounds this to a million thousands
+      {3'812'456'789, "Memory  :  999999k Available"},
+  };
+  for (const Case& c : cases) {
+    freeBytes = c.bytes;
+    con.pushKeys({'6', kKeyEnter});
+    runOnce();
+    EXPECT_EQ(con.text(8, 37, static_cast<int>(std::string(c.shown).size())), c.shown) << c.bytes;
+  }
 }
 
 TEST_F(Screens, InformationScreenWithoutJournalPointerLeavesDateEmpty) {
@@ -111,6 +122,7 @@ TEST_F(Screens, MemoryMessageInsteadOfTerminal) {
 }
 
 TEST_F(Screens, SystemLogThenShellThenMenu) {
+  test::TempSite::put("SYSTEM.LOG", "12-24-2026 09:00 started\r\n");  // C:\ is the site
   runOnce(true);
   EXPECT_EQ(launcher.dosCommands, std::vector<std::string>{"TYPE C:\\SYSTEM.LOG|more"});
   EXPECT_EQ(launcher.shells, 1);
@@ -121,6 +133,15 @@ TEST_F(Screens, SystemLogThenShellThenMenu) {
   launcher.dosCommands.clear();
   runOnce(false);
   EXPECT_TRUE(launcher.dosCommands.empty());
+}
+
+TEST_F(Screens, WithoutASystemLogTheMissingFileIsReportedNotPaged) {
+  runOnce(true);
+  EXPECT_TRUE(launcher.dosCommands.empty());
+  EXPECT_NE(launcher.said.find("File not found - C:\\SYSTEM.LOG"), std::string::npos)
+      << launcher.said;
+  EXPECT_EQ(launcher.shells, 1);
+  EXPECT_EQ(con.text(6, 36, 9), "MAIN MENU");
 }
 
 TEST(MenuTail, ComparedWholeInUpperCase) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "console/screen.h"
+#include "menu/statusboard.h"
 #include "menu_fixture.h"
 #include "platform/file.h"
 #include "support/station_env.h"
@@ -84,6 +86,16 @@ TEST_F(StatusBoard, NotInitialised) {
   EXPECT_EQ(launcher.children, std::vector<std::string>{"prepnet"});
 }
 
+TEST_F(StatusBoard, AJournalPointerOutsideTheSiteIsNotReady) {
+  writeText("log.dat", {"..\\..\\escape.JNL", "12-24-2026"});
+  con.pushKeys({kKeyF1, kKeyF5});
+  EXPECT_EQ(runOnce(), MenuEnd::Restart);
+  EXPECT_EQ(con.text(21, 5, 17), "    NOT READY    ");
+  EXPECT_EQ(con.text(20, 30, 15), " TO INITIALIZE ");
+  EXPECT_TRUE(launcher.replaced.empty());  // F1 did not start the terminal
+  EXPECT_EQ(launcher.children, std::vector<std::string>{"prepnet"});
+}
+
 TEST_F(StatusBoard, AvailableAndInitialised) {
   writeJournalPointer("12-24-2026");
   writeFloatRecord("station1.dat", 1, 1234.5f);
@@ -102,6 +114,34 @@ TEST_F(StatusBoard, AvailableAndInitialised) {
   con.pushKeys({kKeyF1});
   EXPECT_EQ(runOnce(), MenuEnd::Replaced);
   EXPECT_EQ(launcher.replaced, std::vector<std::string>{"golive1"});
+}
+
+TEST(StatusBoardFields, EachRefreshLeavesNoFragmentOfTheLast) {
+  BoardReading open;
+  open.salesDate = "12-25-2026";
+  open.total = 1234.5f;
+  BoardReading logged = open;
+  logged.loggedIn = true;
+  BoardReading closed;
+  closed.ready = false;
+  // The day opened and closed by another PC while the board is up, in both orders.
+  const BoardReading* orders[][3] = {{&open, &closed, &open}, {&logged, &closed, &logged}};
+  for (const auto& order : orders) {
+    Screen s;
+    for (const BoardReading* r : order) {
+      drawStatusBoard(s, *r);
+      if (!r->ready) {
+        EXPECT_EQ(s.text(20, 30, 20), " TO INITIALIZE      ");
+        EXPECT_EQ(s.text(21, 30, 20), " PRESS  F5          ");
+        EXPECT_EQ(s.text(22, 5, 17), std::string(17, ' '));
+      } else {
+        EXPECT_EQ(s.text(20, 30, 20),
+                  r->loggedIn ? "  TERMINALS IN USE  " : " SYSTEM INITIALIZED ");
+        EXPECT_EQ(s.text(21, 30, 20), "     12-25-2026     ");
+        EXPECT_EQ(s.text(22, 5, 17), " TOTAL $ 1234.50 ");
+      }
+    }
+  }
 }
 
 TEST_F(StatusBoard, MissingTerminalTotalShowsNoFigureAndCreatesNoFile) {

@@ -1,11 +1,14 @@
 // The journal check and the sales report on a fixture day.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <optional>
 
 #include "console/memconsole.h"
 #include "journal_lines.h"
+#include "platform/syscalls.h"
 #include "site_fixture.h"
 #include "siteprog/daybook.h"
 #include "siteprog/reportrun.h"
@@ -79,6 +82,37 @@ TEST_F(Daybook, CheckScreenSaysWhenThereIsNoDay) {
   journalCheckTask(con);
   EXPECT_NE(con.rowText(4).find("The sales day is not initialized"), std::string::npos)
       << con.rowText(4);
+}
+
+TEST_F(Daybook, AReportFileItMayNotWriteIsNamed) {
+  MemConsole con;
+  con.pushKey(kKeyEsc);
+  std::string file;
+  {
+    FaultInjector faults;
+    faults.refuseWrites("20260314.RPT", EACCES);
+    ReportRange today;
+    today.openDay = true;
+    file = showSalesReport(con, today);
+  }
+  EXPECT_EQ(file, "");
+  EXPECT_NE(
+      con.rowText(3).find("The report was not written: data\\JOURNAL\\20260314.RPT is read-only"),
+      std::string::npos)
+      << con.rowText(3);
+}
+
+TEST_F(Daybook, AJournalPointerOutsideTheSiteIsNoDay) {
+  put("data/log.dat", "..\\..\\escape.JNL\r\n03-14-2026\r\n");
+  MemConsole con;
+  con.pushKey(kKeyEsc);
+  journalCheckTask(con);
+  const std::string shown = con.rowText(4) + con.rowText(5);
+  EXPECT_NE(
+      shown.find("The sales day is not initialized: data\\log.dat: journal \"..\\..\\escape.JNL\""),
+      std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("leaves the site"), std::string::npos) << shown;
 }
 
 TEST_F(Daybook, ReportTotalsByFeatureShowingAndCategory) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "console/memconsole.h"
 #include "datafiles/termlock.h"
 #include "platform/file.h"
+#include "platform/syscalls.h"
 #include "site_fixture.h"
 #include "siteprog/salesday.h"
 #include "siteprog/siteprogs.h"
@@ -28,8 +30,8 @@ class DayStart : public test::SiteTest {
     putInt16("data/HOUR1.DAT", 22, 1);
     putInt16("data/SEAT12.DAT", 70, 9);
     putInt16("data/HOUR12.DAT", 76, 9);
-    putInt16("data/REFUND.DAT", 1, 4);     // feature 1, category 1
-    putInt16("data/REFUND.DAT", 237, 2);   // feature 12, category 6
+    putInt16("data/REFUND.DAT", 1, 4);    // feature 1, category 1
+    putInt16("data/REFUND.DAT", 237, 2);  // feature 12, category 6
     putSingle("data/STATION1.DAT", 1, 123.5f);
     putSingle("data/STATION1.DAT", 10, 13.0f);
     putInt16("data/STATION1.DAT", 32, 1);  // return-to-features setting
@@ -71,6 +73,33 @@ TEST_F(DayStart, NoLeavesEverythingAsItWas) {
   EXPECT_FALSE(exists("data/LOG.DAT"));
   EXPECT_EQ(int16("data/SEAT1.DAT", 20), 3);
   EXPECT_EQ(single("data/STATION1.DAT", 1), 123.5f);
+}
+
+TEST_F(DayStart, AFileItMayNotWriteIsNamedAndNothingIsChanged) {
+  // Any one of the files it clears, late or early in its order, or the pointer it replaces.
+  for (const char* file : {"SEAT1.DAT", "HOUR12.DAT", "STATION1.DAT", "SHOWTIME.DAT", "LOG.DAT"}) {
+    SCOPED_TRACE(file);
+    writeSoldDay();
+    put("data/LOG.DAT", "\"data\\JOURNAL\\20260313.JNL\"\r\n\"03-13-2026\"\r\n");
+    MemConsole con(kMarch14);
+    con.pushKeys({'Y', kKeyEnter});
+    {
+      FaultInjector faults;
+      faults.refuseWrites(file, EACCES);
+      EXPECT_EQ(runDayStart(con), 1);
+    }
+    EXPECT_NE(con.rowText(5).find(std::string(file) + " is read-only or may not be written"),
+              std::string::npos)
+        << con.rowText(4) << "\n"
+        << con.rowText(5);
+    EXPECT_EQ(int16("data/SEAT1.DAT", 20), 3);
+    EXPECT_EQ(int16("data/HOUR12.DAT", 76), 9);
+    EXPECT_EQ(single("data/STATION1.DAT", 1), 123.5f);
+    EXPECT_EQ(int16("data/SHOWTIME.DAT", 1), 2);
+    EXPECT_EQ(get("data/LOG.DAT"), "\"data\\JOURNAL\\20260313.JNL\"\r\n\"03-13-2026\"\r\n");
+    EXPECT_FALSE(exists("data/JOURNAL/20260314.JNL"));
+    EXPECT_FALSE(exists("data/LOG.NEW"));
+  }
 }
 
 TEST_F(DayStart, ASecondStartOfTheDayKeepsTheFirstJournal) {
@@ -182,6 +211,23 @@ TEST_F(DayStart, CloseRemovesThePointerAndKeepsTheJournal) {
   closeDayTask(con);
   EXPECT_FALSE(exists("data/log.dat"));
   EXPECT_EQ(get("data/JOURNAL/20260314.JNL"), "lines\r\n");
+}
+
+TEST_F(DayStart, ACloseThePointerCannotBeRemovedForSaysWhy) {
+  put("data/log.dat", "data\\JOURNAL\\20260314.JNL\r\n03-14-2026\r\n");
+  MemConsole con(kMarch14);
+  con.pushKeys({'Y', kKeyEnter});
+  {
+    FaultInjector faults;
+    faults.failFrom(Sys::Unlink, 1, EACCES);  // a folder the station may not change
+    closeDayTask(con);
+  }
+  EXPECT_TRUE(exists("data/log.dat"));
+  EXPECT_NE(con.rowText(4).find("The sales day was not closed:"), std::string::npos)
+      << con.rowText(4);
+  EXPECT_NE(con.rowText(5).find("data\\LOG.DAT is read-only or may not be written"),
+            std::string::npos)
+      << con.rowText(5);
 }
 
 }  // namespace

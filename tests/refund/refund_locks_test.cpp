@@ -26,7 +26,8 @@ struct Site : RefundSite {
 // Hands out the keys of a MemConsole and tells the test when one of them is read.
 class WatchedConsole final : public Console {
  public:
-  WatchedConsole(MemConsole& keys, std::function<void(int)> onKey) : keys_(keys), onKey_(std::move(onKey)) {}
+  WatchedConsole(MemConsole& keys, std::function<void(int)> onKey)
+      : keys_(keys), onKey_(std::move(onKey)) {}
   void refresh() override {}
   int readKey() override { return seen(keys_.readKey()); }
   int waitKey(std::int64_t deadlineMs) override { return seen(keys_.waitKey(deadlineMs)); }
@@ -107,7 +108,7 @@ TEST(RefundLocks, WaitsForAStationHoldingTheSeatsAndKeepsItsSale) {
   EXPECT_EQ(site.record16("refund.dat", 1), 2);
 }
 
-TEST(RefundLocks, AHeldDescriptionSendsTheCommitBackToTheDrawer) {
+TEST(RefundLocks, AHeldDescriptionIsWaitedForAndTheDrawerOpensOnce) {
   Site site("S");
   site.writeText("DESC_1.TXT", "A voyage among the stars.\r\n");
 
@@ -120,8 +121,8 @@ TEST(RefundLocks, AHeldDescriptionSendsTheCommitBackToTheDrawer) {
     (void)f->unlockWhole();
     return 0;
   });
-  // The retry ran the serial drawer's step again; the journal line was written once.
-  EXPECT_EQ(site.drawerRuns(), 2);
+  // The retry ran the journal step again, not the drawer; the journal line was written once.
+  EXPECT_EQ(site.drawerRuns(), 1);
   const std::string journal = site.journal();
   EXPECT_EQ(journal.find("REFUND"), journal.rfind("REFUND")) << journal;
   EXPECT_NE(journal.find("REFUND       2 ADULT"), std::string::npos) << journal;

@@ -1,6 +1,8 @@
 // The refund program on the in-memory console against a small site.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ namespace {
 using testing::RefundSite;
 
 const RefundSite::Category kCategories[6] = {
-    {"ADULT", 4.25f, 0.25f}, {"CHILD", 3.00f, 0.50f},  {"SENIOR", 3.50f, 0.25f},
+    {"ADULT", 4.25f, 0.25f},  {"CHILD", 3.00f, 0.50f},  {"SENIOR", 3.50f, 0.25f},
     {"MATINEE", 2.75f, 0.0f}, {"STUDENT", 4.00f, 0.0f}, {"GROUP", 100.0f, 25.0f},
 };
 
@@ -48,7 +50,9 @@ void runRefund(MemConsole& con, std::initializer_list<MemConsole::Step> keys) {
   EXPECT_EQ(con.pendingSteps(), 0u) << "keys left over: the program ended early";
 }
 
-std::string cells(const MemConsole& con, int row, int col, int len) { return con.text(row, col, len); }
+std::string cells(const MemConsole& con, int row, int col, int len) {
+  return con.text(row, col, len);
+}
 
 TEST(RefundScreen, ShowsTheFeatureShowingAndCategories) {
   Site site;
@@ -164,7 +168,9 @@ TEST(RefundEntry, QuantityRules) {
       {"choice 7 asks again", {'7', kKeyEnter, '1', kKeyEnter, '1', kKeyEnter}, 1},
       {"a letter asks again", {'a', kKeyEnter, '1', kKeyEnter, '1', kKeyEnter}, 1},
       {"an empty choice asks again", {kKeyEnter, '1', kKeyEnter, '1', kKeyEnter}, 1},
-      {"two refunds in one run", {'1', kKeyEnter, '1', kKeyEnter, '1', kKeyEnter, '2', kKeyEnter}, 3},
+      {"two refunds in one run",
+       {'1', kKeyEnter, '1', kKeyEnter, '1', kKeyEnter, '2', kKeyEnter},
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,7 +183,8 @@ TEST(RefundEntry, QuantityRules) {
     EXPECT_EQ(site.record16(site.hour, 21), 5 - c.refunded);
     EXPECT_EQ(site.record16(site.seats, 20), 7 - c.refunded);
     EXPECT_EQ(site.record16("refund.dat", 1), c.refunded);
-    EXPECT_FLOAT_EQ(site.recordFloat("station1.dat", 1), 100.0f - 4.5f * static_cast<float>(c.refunded));
+    EXPECT_FLOAT_EQ(site.recordFloat("station1.dat", 1),
+                    100.0f - 4.5f * static_cast<float>(c.refunded));
     if (c.refunded == 0) {
       EXPECT_EQ(site.journal(), "");
     }
@@ -225,9 +232,11 @@ TEST(RefundCommit, TallyRecordsOfFeatureOneAndTwo) {
   struct TallyCase {
     int feature, category, record;
   };
-  const TallyCase cases[] = {{1, 1, 1}, {1, 2, 5}, {1, 6, 17}, {2, 1, 20}, {2, 4, 35}, {12, 6, 237}};
+  const TallyCase cases[] = {{1, 1, 1},  {1, 2, 5},  {1, 6, 17},
+                             {2, 1, 20}, {2, 4, 35}, {12, 6, 237}};
   for (const auto& c : cases) {
-    SCOPED_TRACE("feature " + std::to_string(c.feature) + " category " + std::to_string(c.category));
+    SCOPED_TRACE("feature " + std::to_string(c.feature) + " category " +
+                 std::to_string(c.category));
     Site site(c.feature);
     site.setRecord16(site.hour, 20 + c.category, 4);
     site.setRecord16("refund.dat", c.record, 10);
@@ -265,12 +274,18 @@ TEST(RefundCommit, ThreeAdultsLowerTheTotalAndWriteTheJournalLine) {
   EXPECT_EQ(line.substr(68, 6), "$13.50");
 }
 
-TEST(RefundCommit, MissingFilesCommitNothingAndNeverStop) {
-  RefundSite bare;  // an empty data directory
+TEST(RefundCommit, AnEmptyDataDirectoryEndsAtTheMessageAndCreatesNothing) {
+  RefundSite bare;  // no feature number, so no feature's files to book against
   MemConsole con(kEvening);
-  runRefund(con, {'1', kKeyEnter, '1', kKeyEnter, MemConsole::Advance{2000}});
-  // Nothing was sold, so nothing could come back.
-  EXPECT_EQ(bare.record16("refund.dat", 1), 0);
+  con.pushKeys({'1', kKeyEnter, '1', kKeyEnter});
+  EXPECT_EQ(runRefunds(con), 0);
+  EXPECT_EQ(con.pendingSteps(), 3u);  // the first key answered the message
+  // At most the feature number's own record file, which reads as 0 when it is created.
+  for (const auto& e : std::filesystem::directory_iterator(bare.dir() / "data")) {
+    std::string name = e.path().filename().string();
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(name, "LASTMOVE.DAT");
+  }
   EXPECT_EQ(bare.printed(), "");
 }
 

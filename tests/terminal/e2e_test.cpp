@@ -7,6 +7,7 @@
 #include "datafiles/demosite.h"
 #include "platform/clock.h"
 #include "support/pty_harness.h"
+#include "support/temp_site.h"
 
 namespace box {
 namespace {
@@ -43,6 +44,7 @@ TEST_F(TerminalProgram, SecondCopyShowsAlreadyRunningAndEndsAfterAKey) {
         << second.dump();
     EXPECT_TRUE(second.waitForText(6, 14, "SHARE.EXE is not loaded", 1000)) << second.dump();
     EXPECT_EQ(second.waitExit(300), -1);  // waits for the key
+    EXPECT_FALSE(second.cursorVisible());
     second.sendKey('x');
     EXPECT_EQ(second.waitExit(10000), 0);
   }
@@ -58,8 +60,37 @@ TEST_F(TerminalProgram, WithoutJournalPointerShowsNotInitialisedAndEndsAfterAKey
       << p.dump();
   EXPECT_TRUE(p.waitForText(15, 27, " PRESS ANY KEY TO EXIT TO DOS ", 1000)) << p.dump();
   EXPECT_EQ(p.waitExit(300), -1);
+  EXPECT_FALSE(p.cursorVisible());
   p.sendKey(' ');
   EXPECT_EQ(p.waitExit(10000), 0);
+}
+
+TEST_F(TerminalProgram, AJournalPointerOutsideTheSiteEndsAtNotInitialisedWithTheReason) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"..\\..\\escape.JNL", "leaves the site"},
+      {"data\\TICKNUM.DAT", "is one of the data files"},
+      {"/tmp/escape.JNL", "is not inside the site"},
+      {"data\\PRN.JNL", "is a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "data" / "log.dat");
+    std::filesystem::remove(dir / "data" / "LOG.DAT");
+    test::TempSite::put(dir / "data" / "log.dat", std::string(c.name) + "\r\n12-24-2026\r\n");
+    const std::string ticknum = test::TempSite::get(dir / "data" / "TICKNUM.DAT");
+    PtyProcess p(BOX_BIN_DIR "/vendr1", options());
+    ASSERT_TRUE(p.waitForText(3, 17, "*** SYSTEM NOT INITIALIZED FOR TICKET SALES ***", 10000))
+        << p.dump();
+    EXPECT_TRUE(p.waitForText(
+        25, 1, "data\\log.dat: journal \"" + std::string(c.name) + "\" " + c.reason, 1000))
+        << p.dump();
+    p.sendKey(' ');
+    EXPECT_EQ(p.waitExit(10000), 0);
+    EXPECT_EQ(test::TempSite::get(dir / "data" / "TICKNUM.DAT"), ticknum);
+  }
 }
 
 }  // namespace
