@@ -15,7 +15,7 @@ foreach(page ${man_pages})
   list(APPEND man_outputs ${out})
   install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
-add_custom_target(manpages DEPENDS ${man_outputs})
+add_custom_target(manpages ALL DEPENDS ${man_outputs})
 add_dependencies(programs manpages)
 
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})

@@ -6,7 +6,8 @@
 #
 #   tools/test.sh            (BOX_JOBS=n limits the parallel jobs; default: every core)
 #
-# Each step's whole output goes to a log under build/ (ctest's own in build/<preset>/ctest.log);
+# Each step's whole output goes to a log under build/ (ctest's own in build/<preset>/ctest.log,
+# each test's output in build/<preset>/ctest-output.log);
 # what failed is printed in full. The last lines are one line per group of tests and then
 # "N passed, N failed"; the exit status is 0 only when nothing failed.
 set -uo pipefail
@@ -32,18 +33,20 @@ group() {
 step() {
   local name=$1 log=$2
   shift 2
+  echo "-- $name"
   if "$@" >"$log" 2>&1; then return 0; fi
   echo "== $name failed ($log):"
   grep -v -E '^\[[0-9]+/[0-9]+\] ' "$log"
   return 1
 }
 
-# Prints the whole output of every test of the last ctest run in DIR that did not pass.
+# Prints the whole output of every test in ctest's output log DIR/ctest-output.log that did not
+# pass.
 print_failures() {
   awk '/^[0-9]+\/[0-9]+ Test: /{block=""; keep=1}
        keep{block=block $0 "\n"}
        /time elapsed:/{if (keep && block !~ /Test Passed\./ && block !~ /Test Skipped/) printf "%s", block; keep=0}' \
-    "$1/Testing/Temporary/LastTest.log"
+    "$1/ctest-output.log"
 }
 
 # tests PRESET: builds the preset and runs its tests, one summary line per label.
@@ -55,7 +58,10 @@ tests() {
     group "$preset build" 0 1
     return 1
   fi
+  echo "-- $preset tests"
   ctest --preset "$preset" -j "$jobs" >"$dir/ctest.log" 2>&1
+  # Every test's output; kept, as the listings below start a new one.
+  cp "$dir/Testing/Temporary/LastTest.log" "$dir/ctest-output.log"
   # Status of each test by its number, from ctest's progress lines.
   declare -A status=()
   local num word
@@ -89,6 +95,7 @@ tests() {
 }
 
 # The format of every C++ source.
+echo "-- format"
 if bash tools/format.sh --check >build/format.log 2>&1; then
   group format 1 0
 else
@@ -103,6 +110,7 @@ root=$(mktemp -d /tmp/box-package-XXXXXX)
 trap 'rm -rf "$root"' EXIT
 if step package build/package.log bash tools/package.sh "$root/deb" &&
    step "package unpack" build/package-unpack.log dpkg-deb -x "$root"/deb/boxoffice_*.deb "$root/root"; then
+  echo "-- package tests"
   if BOX_PACKAGE_ROOT=$root/root ctest --preset package >build/release/ctest-package.log 2>&1; then
     n=$(grep -c -E '^ *[0-9]+/[0-9]+ Test +#.* Passed ' build/release/ctest-package.log)
     group package "$n" 0
@@ -119,6 +127,7 @@ tests debug-asan
 
 # A short form of the fuzzing; tools/fuzz.sh with a longer time is the real run.
 targets=$(ls tests/fuzz/*_fuzz.cpp | wc -l)
+echo "-- fuzz"
 if bash tools/fuzz.sh 5 >build/fuzz.log 2>&1; then
   group fuzz "$targets" 0
 else
