@@ -34,7 +34,9 @@ class UnpackedPackage : public ::testing::Test {
   fs::path root_, bin_;
 };
 
-bool executable(const fs::path& p) { return ::access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p); }
+bool executable(const fs::path& p) {
+  return ::access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p);
+}
 
 // Runs a program to its end; its exit status, or -1.
 int run(const fs::path& program, const std::vector<std::string>& args) {
@@ -91,8 +93,8 @@ TEST_F(UnpackedPackage, SellsOneTicketFromADemoSite) {
     ASSERT_TRUE(p.waitForText(25, 1, "  Terminal #1 ", 10000)) << p.dump();
     p.sendKey(kKeyF1);  // one ADULT ticket of the first feature
     p.sendKey(' ');     // print and book it
-    ASSERT_TRUE(p.waitUntil([&] { return journalOf(site).find("\r\n") != std::string::npos; },
-                            10000))
+    ASSERT_TRUE(
+        p.waitUntil([&] { return journalOf(site).find("\r\n") != std::string::npos; }, 10000))
         << p.dump();
   }
   const std::string journal = journalOf(site);
