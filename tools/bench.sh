@@ -4,14 +4,14 @@
 #
 #   tools/bench.sh [idle-seconds]     (default 10: the length of each idle measurement)
 #
-# Builds into build-bench/ (or $BOX_BENCH_DIR), optimised. A benchmark that fails is shown
+# Builds the bench preset into build/bench/, optimised. A benchmark that fails is shown
 # as failed in the table and makes the script fail at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 idle=${1:-10}
-dir=${BOX_BENCH_DIR:-build-bench}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOX_BENCH=ON -DBOX_TESTS=OFF >/dev/null
-cmake --build "$dir" >/dev/null
+dir=build/bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "${BOX_JOBS:-$(nproc)}" >/dev/null
 
 # Arguments that keep each benchmark to a few seconds.
 args_for() {

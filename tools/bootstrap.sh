@@ -1,8 +1,46 @@
 #!/usr/bin/env bash
-# Installs what building, testing and running the box office needs on Debian.
+# Installs what building, testing, packaging and running the demo use on Debian (12 or 13).
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config git libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libvterm-dev clang libclang-rt-14-dev tmux chromium)
+
+# One package a line.
+packages=(
+  build-essential  # compiler; dpkg-dev for the package's library dependencies
+  cmake
+  ninja-build
+  pkg-config
+  git              # the format check lists the tracked sources
+  file             # the package build tells programs from other files
+  libncurses-dev   # ncursesw
+  libgtest-dev
+  libvterm-dev     # the tests read the programs' screens back
+  ncurses-base     # terminfo of the terminals the tests use
+  clang            # the fuzz build
+  clang-format     # the format check
+  chromium         # the report page is checked in a real browser
+)
+
+# libFuzzer and the sanitizer runtimes of the clang the release offers.
+clang_major() {
+  local v
+  if command -v clang >/dev/null; then
+    v=$(clang --version | sed -n -E '1s/.*clang version ([0-9]+).*/\1/p')
+  fi
+  if [[ -z ${v:-} ]]; then
+    v=$(apt-cache depends clang 2>/dev/null | sed -n -E 's/.*Depends: clang-([0-9]+)$/\1/p' | head -1)
+  fi
+  if [[ -z ${v:-} ]]; then
+    # shellcheck disable=SC1091
+    case $(. /etc/os-release && echo "${VERSION_ID:-}") in
+      12) v=14 ;;
+      13) v=19 ;;
+    esac
+  fi
+  echo "${v:-}"
+}
+v=$(clang_major)
+[[ -n $v ]] || { echo "bootstrap.sh: cannot tell which clang this Debian offers" >&2; exit 1; }
+packages+=("libclang-rt-$v-dev")
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

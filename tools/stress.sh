@@ -4,11 +4,12 @@
 #
 #   tools/stress.sh [seconds]      (default 300)
 #
-# Builds into build-stress/ (or $BOX_STRESS_DIR); BOX_KEEP_STRESS_SITE=1 keeps the site.
+# Builds test_stress of the release preset (build/release/); BOX_KEEP_STRESS_SITE=1 keeps the
+# site.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
-dir=${BOX_STRESS_DIR:-build-stress}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOX_BENCH=OFF >/dev/null
-cmake --build "$dir" --target test_stress
+dir=build/release
+cmake --preset release >/dev/null
+cmake --build --preset release -j "${BOX_JOBS:-$(nproc)}" --target test_stress
 BOX_STRESS_SECONDS=$seconds "$dir/bin/test_stress" --gtest_filter='Stress.*'

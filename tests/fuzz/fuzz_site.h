@@ -7,16 +7,26 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace box::fuzz {
 
+inline char siteDir[] = "/tmp/box-fuzz-XXXXXX";
+
+// Removed when the process ends normally; a crash leaves it beside its input for a look.
+inline void removeSite() {
+  std::error_code ec;
+  std::filesystem::remove_all(siteDir, ec);
+}
+
 inline void enterSite() {
   static bool entered = false;
   if (entered) return;
-  char tmpl[] = "/tmp/box-fuzz-XXXXXX";
-  if (!mkdtemp(tmpl) || chdir(tmpl) != 0 || mkdir("data", 0755) != 0) std::abort();
+  if (!mkdtemp(siteDir) || chdir(siteDir) != 0 || mkdir("data", 0755) != 0) std::abort();
+  std::atexit(removeSite);
   entered = true;
 }
 
