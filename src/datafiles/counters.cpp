@@ -36,6 +36,48 @@ Status readSeats(int feature, SeatCounts& seatsSold) {
   return f->finish(bytes.status());
 }
 
+Status readTicketsSold(int feature, int& sold) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  if (!fileExists(seatsFileName(feature))) {
+    sold = 0;
+    return Status::ok();
+  }
+  SeatCounts counts{};
+  const Status st = readSeats(feature, counts);
+  if (!st) return st;
+  sold = 0;
+  for (std::int16_t c : counts) sold += c;
+  return st;
+}
+
+Result<int> clearSalesCounters(int feature) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  if (!fileExists(seatsFileName(feature)) && !fileExists(attendanceFileName(feature))) return 0;
+  Result<RecordFile> seats = RecordFile::openLocked(seatsFileName(feature), LockWait::Wait);
+  if (!seats) return seats.code();
+  Result<RecordFile> hours = RecordFile::openLocked(attendanceFileName(feature), LockWait::Wait);
+  if (!hours) return seats->finish(hours.status());
+  int held = 0;
+  Status st;
+  for (int s = 1; s <= kShowingCount && st; ++s) {
+    Result<std::int16_t> v = seats->readInt16(seatsRecord(s));
+    if (!v) {
+      st = v.status();
+      break;
+    }
+    held += *v;
+    st = seats->writeInt16(seatsRecord(s), 0);
+    for (int c = 1; c <= kCategoryCount && st; ++c)
+      st = hours->writeInt16(attendanceRecord(s, c), 0);
+  }
+  const Status a = hours->finish(st);
+  const Status b = seats->finish(st);
+  if (!st) return st;
+  if (!a) return a;
+  if (!b) return b;
+  return held;
+}
+
 // Two stations booking the same showing each hold both files from their read to their write,
 // seats file first, so neither can overwrite the other's counts; a refund takes them one at a
 // time and never holds one while waiting for the other.
@@ -51,8 +93,10 @@ Status bookSale(int feature, int showing, const CategoryCounts& quantities) {
   const int lastHour = attendanceRecord(kShowingCount, kCategoryCount);
   Result<std::vector<std::uint8_t>> seatBytes = readRecords(*seats, 1, seatsRecord(kShowingCount));
   Result<std::vector<std::uint8_t>> hourBytes = readRecords(*hours, 1, lastHour);
-  if (!seatBytes) st = seatBytes.status();
-  else if (!hourBytes) st = hourBytes.status();
+  if (!seatBytes)
+    st = seatBytes.status();
+  else if (!hourBytes)
+    st = hourBytes.status();
 
   if (st) {
     int total = 0;
@@ -62,7 +106,8 @@ Status bookSale(int feature, int showing, const CategoryCounts& quantities) {
     bool fits = fits16(sold);
     for (int c = 1; c <= kCategoryCount; ++c) {
       const auto i = static_cast<std::size_t>(c - 1);
-      counts[i] = decodeInt16(recordIn(*hourBytes, 1, attendanceRecord(showing, c))) + quantities[i];
+      counts[i] =
+          decodeInt16(recordIn(*hourBytes, 1, attendanceRecord(showing, c))) + quantities[i];
       fits = fits && fits16(counts[i]);
     }
     // A 16-bit counter cannot pass 32,767: the booking is refused whole.
@@ -140,9 +185,12 @@ Result<SaleTotals> addSaleToTotals(float amount) {
   Result<float> money = f->readSingle(1);
   Result<std::int16_t> open = f->readInt16(29);
   Result<float> sub = f->readSingle(30);
-  if (!money) st = money.status();
-  else if (!open) st = open.status();
-  else if (!sub) st = sub.status();
+  if (!money)
+    st = money.status();
+  else if (!open)
+    st = open.status();
+  else if (!sub)
+    st = sub.status();
   if (st) {
     t.moneyTotal = *money + amount;
     t.multiSaleOpen = multiSaleOpen(*open);
@@ -174,8 +222,10 @@ Result<std::int16_t> countMultiSale() {
   Status st = v.status();
   std::int16_t next = 0;
   if (st) {
-    if (!fits16(*v + 1)) st = ErrorCode::Overflow;
-    else next = static_cast<std::int16_t>(*v + 1);
+    if (!fits16(*v + 1))
+      st = ErrorCode::Overflow;
+    else
+      next = static_cast<std::int16_t>(*v + 1);
   }
   if (st) st = f->writeInt16(28, next);
   st = f->finish(st);

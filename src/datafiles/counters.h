@@ -41,6 +41,13 @@ using CategoryCounts = std::array<std::int16_t, kCategoryCount>;
 
 // Records 10, 20 .. 70 of the seats file, under its whole-file lock (waited for).
 Status readSeats(int feature, SeatCounts& seatsSold);
+// Tickets sold of feature n in the open sales day: the seven seats records added up, under
+// the file's lock. A missing seats file is 0 and is not created.
+Status readTicketsSold(int feature, int& sold);
+// Seats and attendance of feature n back to 0, under the locks of a booking (seats file, then
+// attendance, held together and waited for); what was written is flushed before the locks go.
+// Gives the tickets the seats file held just before. Missing files stay missing.
+Result<int> clearSalesCounters(int feature);
 // Capacity minus sold; negative when a showing is oversold.
 inline int seatsRemaining(int capacity, int sold) { return capacity - sold; }
 
@@ -70,11 +77,11 @@ Status commitTicketNumbers(TicketReservation& held);
 
 // data\station1.dat.
 struct TerminalTotals {
-  float moneyTotal = 0.0f;        // record 1
-  float lastSale = 0.0f;          // record 10
-  std::int16_t multiSales = 0;    // record 28: sales booked in the open multi-feature sale
-  std::int16_t multiOpen = 0;     // record 29: 1 = a multi-feature sale is open
-  float multiSubtotal = 0.0f;     // record 30
+  float moneyTotal = 0.0f;            // record 1
+  float lastSale = 0.0f;              // record 10
+  std::int16_t multiSales = 0;        // record 28: sales booked in the open multi-feature sale
+  std::int16_t multiOpen = 0;         // record 29: 1 = a multi-feature sale is open
+  float multiSubtotal = 0.0f;         // record 30
   std::int16_t returnToFeatures = 0;  // record 32: 1 = back to feature selection after a sale
 };
 Status readTerminalTotals(TerminalTotals& totals);

@@ -3,6 +3,7 @@
 #include "datafiles/itemtext.h"
 #include "datafiles/recordfile.h"
 #include "datafiles/steps.h"
+#include "platform/file.h"
 
 namespace box {
 namespace {
@@ -107,7 +108,8 @@ Status readLockouts(std::array<bool, kFeatureCount>& lockedOut) {
 Status readFeatureTitles(std::array<std::string, kFeatureCount>& titles) {
   Status kept;
   for (int n = 1; n <= kFeatureCount; ++n)
-    steps::note(kept, readFields<1>(featureTitleFileName(n), {&titles[static_cast<std::size_t>(n - 1)]}));
+    steps::note(kept,
+                readFields<1>(featureTitleFileName(n), {&titles[static_cast<std::size_t>(n - 1)]}));
   return kept;
 }
 
@@ -132,5 +134,62 @@ Result<int> readLastFeature() {
 Status saveLastFeature(int feature) { return writeLastMove(feature, true, false); }
 Status writeLastFeatureUnlocked(int feature) { return writeLastMove(feature, false, false); }
 Status saveLastFeatureForExit(int feature) { return writeLastMove(feature, true, true); }
+
+std::string featureFileBytes(const FeatureInfo& info) {
+  ItemWriter w;
+  w.text(info.title).endLine().text(info.item2).endLine().text(info.rating).endLine();
+  return w.bytes();
+}
+
+Status writeFeatureFile(int feature, const FeatureInfo& info) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  return replaceFile(featureFileName(feature), featureFileBytes(info));
+}
+
+std::string lockoutFileBytes(const std::array<bool, kFeatureCount>& lockedOut) {
+  ItemWriter w;
+  for (bool l : lockedOut) w.text(l ? "Y" : "N").endLine();
+  return w.bytes();
+}
+
+Status writeLockouts(const std::array<bool, kFeatureCount>& lockedOut) {
+  return replaceFile(kLockoutFile, lockoutFileBytes(lockedOut));
+}
+
+std::string ratingsFileBytes(const RatingTable& table) {
+  ItemWriter w;
+  for (const std::string& n : table.names) w.text(n).endLine();
+  for (const std::string& c : table.carried) w.text(c).endLine();
+  for (const std::string& r : table.restricted) w.text(r).endLine();
+  return w.bytes();
+}
+
+Status writeRatings(const RatingTable& table) {
+  return replaceFile(kRatingsFile, ratingsFileBytes(table));
+}
+
+Status readDescription(int feature, std::string& text) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  Result<File> f = File::open(descriptionFileName(feature), OpenMode::Input);
+  if (!f) return f.code();
+  std::string bytes;
+  std::uint8_t buf[4096];
+  for (;;) {
+    Result<std::size_t> n = f->read(buf);
+    if (!n) {
+      (void)f->close();
+      return n.status();
+    }
+    if (*n == 0) break;
+    bytes.append(reinterpret_cast<const char*>(buf), *n);
+  }
+  text = std::move(bytes);
+  return f->close();
+}
+
+Status writeDescription(int feature, std::string_view text) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  return replaceFile(descriptionFileName(feature), text);
+}
 
 }  // namespace box

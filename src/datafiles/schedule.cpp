@@ -2,6 +2,7 @@
 
 #include "datafiles/itemtext.h"
 #include "datafiles/steps.h"
+#include "platform/file.h"
 
 namespace box {
 
@@ -32,8 +33,22 @@ Status loadSchedule(int feature, Schedule& schedule) {
   return kept;
 }
 
-bool showingInUse(std::string_view showTime) {
-  return !showTime.empty() && showTime != "     ";
+std::string scheduleFileBytes(const Schedule& schedule) {
+  ItemWriter w;
+  for (const ShowingSlot& s : schedule) {
+    const bool used = showingInUse(s.showTime);
+    w.text(used ? s.showTime : "").number(used ? s.seatCapacity : 0);
+    for (char c : s.categoryOnSale) w.text(used && categoryAvailable(c) ? "Y" : "N");
+    w.number(used ? s.auditorium : 0).endLine();
+  }
+  return w.bytes();
 }
+
+Status writeSchedule(int feature, const Schedule& schedule) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  return replaceFile(scheduleFileName(feature), scheduleFileBytes(schedule));
+}
+
+bool showingInUse(std::string_view showTime) { return !showTime.empty() && showTime != "     "; }
 
 }  // namespace box

@@ -16,7 +16,7 @@ inline std::string scheduleFileName(int feature) {
 }
 
 struct ShowingSlot {
-  std::string showTime;                       // as read, e.g. "7:30"; empty = not in use
+  std::string showTime;  // as read, e.g. "7:30"; empty = not in use
   std::int16_t seatCapacity = 0;
   std::array<char, kCategoryCount> categoryOnSale{};  // first character of items 3-8
   std::int16_t auditorium = 0;
@@ -26,6 +26,12 @@ using Schedule = std::array<ShowingSlot, kShowingCount>;
 // Sets the seven show times to empty text, then reads the 63 items in order. Capacities,
 // availability and auditoriums are not cleared first: a short file leaves them as they were.
 Status loadSchedule(int feature, Schedule& schedule);
+
+// The seven lines as the editors write them: time in quotes, capacity, six "Y" or "N",
+// auditorium. A showing not in use is written as "",0,"N","N","N","N","N","N",0.
+std::string scheduleFileBytes(const Schedule& schedule);
+// Replaces the file whole (replaceFile): a reader sees the old schedule or the new one.
+Status writeSchedule(int feature, const Schedule& schedule);
 
 // A showing is in use when its time is neither empty nor exactly five blanks.
 bool showingInUse(std::string_view showTime);

@@ -154,6 +154,39 @@ void showReason(Screen& s, std::string_view text) {
           kBrightWhite, kRed, shown);
 }
 
+void showNote(Screen& s, std::string_view text) {
+  putText(s, kEditorReasonRow, 1, kYellow, kBlue, fitted(text, Screen::kCols));
+}
+
+int chooseBox(Console& con, std::string_view question, const std::vector<std::string>& lines,
+              std::string_view letters) {
+  Screen& s = con.screen();
+  std::vector<std::string> texts = lines;
+  texts.emplace_back(question);
+  const BoxPlace b = placeBox(texts);
+  CoveredCells covered(s, b.top, std::min(b.bottom + 1, Screen::kRows), b.left,
+                       std::min(b.right + 1, Screen::kCols));
+  drawBoxFrame(s, b);
+  int row = b.top + 1;
+  for (const std::string& line : lines)
+    putText(s, row++, b.left + 2, kBrightWhite, kBrown, line.substr(0, 70));
+  putText(s, row, b.left + 2, kYellow, kBrown, question.substr(0, 70));
+  s.showCursor(false);
+  for (;;) {
+    const int key = con.readKey();
+    if (key == kKeyEsc) {
+      covered.restore();
+      return -1;
+    }
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      if (key > 0 && key < 256 && lowerAscii(static_cast<char>(key)) == lowerAscii(letters[i])) {
+        covered.restore();
+        return static_cast<int>(i);
+      }
+    }
+  }
+}
+
 bool confirmBox(Console& con, std::string_view question, const std::vector<std::string>& lines) {
   Screen& s = con.screen();
   std::vector<std::string> texts = lines;

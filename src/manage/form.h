@@ -6,10 +6,12 @@
 //   drawEditorScreen(s, "Features", "F2 Save  F10 Leave")   clears and draws the frame rows
 //   showHint(s, text)        row 23: what the field holds, its limits (light cyan on blue)
 //   showReason(s, text)      row 24: why a value was refused (bright white on red); "" clears
+//   showNote(s, text)        row 24: what was done (yellow on blue), such as the files saved
 //   putText / drawBox        text at a place; a single or double frame
 //
 //   confirmBox(con, "Clear feature 3?", {"It holds 12 tickets"})   Y/N box, Esc is no
 //   askUnsavedChanges(con)   "Save the changes?" Y saves, N discards, Esc stays
+//   chooseBox(con, question, lines, "CK")   the index of the letter pressed, -1 for Esc
 //   messageBox(con, title, lines)                                   any key closes
 //     Boxes put back the cells they covered, so the caller need not redraw.
 //
@@ -59,12 +61,16 @@ void drawBox(Screen& s, int top, int bottom, int left, int right, bool doubleFra
 void drawEditorScreen(Screen& s, std::string_view title, std::string_view keys);
 void showHint(Screen& s, std::string_view text);
 void showReason(Screen& s, std::string_view text);
+void showNote(Screen& s, std::string_view text);
 
 // A Y/N question in a box over the screen: Y or y is yes; N, n and Esc are no.
 bool confirmBox(Console& con, std::string_view question,
                 const std::vector<std::string>& lines = {});
 enum class LeaveChoice { Save, Discard, Stay };
 LeaveChoice askUnsavedChanges(Console& con);
+// A question answered by one of `letters` (either case): its index; Esc is -1.
+int chooseBox(Console& con, std::string_view question, const std::vector<std::string>& lines,
+              std::string_view letters);
 // Lines in a box with "Press any key"; waits for a key.
 void messageBox(Console& con, std::string_view title, const std::vector<std::string>& lines);
 
