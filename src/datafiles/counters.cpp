@@ -93,10 +93,8 @@ Status bookSale(int feature, int showing, const CategoryCounts& quantities) {
   const int lastHour = attendanceRecord(kShowingCount, kCategoryCount);
   Result<std::vector<std::uint8_t>> seatBytes = readRecords(*seats, 1, seatsRecord(kShowingCount));
   Result<std::vector<std::uint8_t>> hourBytes = readRecords(*hours, 1, lastHour);
-  if (!seatBytes)
-    st = seatBytes.status();
-  else if (!hourBytes)
-    st = hourBytes.status();
+  if (!seatBytes) st = seatBytes.status();
+  else if (!hourBytes) st = hourBytes.status();
 
   if (st) {
     int total = 0;
@@ -106,8 +104,7 @@ Status bookSale(int feature, int showing, const CategoryCounts& quantities) {
     bool fits = fits16(sold);
     for (int c = 1; c <= kCategoryCount; ++c) {
       const auto i = static_cast<std::size_t>(c - 1);
-      counts[i] =
-          decodeInt16(recordIn(*hourBytes, 1, attendanceRecord(showing, c))) + quantities[i];
+      counts[i] = decodeInt16(recordIn(*hourBytes, 1, attendanceRecord(showing, c))) + quantities[i];
       fits = fits && fits16(counts[i]);
     }
     // A 16-bit counter cannot pass 32,767: the booking is refused whole.
@@ -185,12 +182,9 @@ Result<SaleTotals> addSaleToTotals(float amount) {
   Result<float> money = f->readSingle(1);
   Result<std::int16_t> open = f->readInt16(29);
   Result<float> sub = f->readSingle(30);
-  if (!money)
-    st = money.status();
-  else if (!open)
-    st = open.status();
-  else if (!sub)
-    st = sub.status();
+  if (!money) st = money.status();
+  else if (!open) st = open.status();
+  else if (!sub) st = sub.status();
   if (st) {
     t.moneyTotal = *money + amount;
     t.multiSaleOpen = multiSaleOpen(*open);
@@ -222,10 +216,8 @@ Result<std::int16_t> countMultiSale() {
   Status st = v.status();
   std::int16_t next = 0;
   if (st) {
-    if (!fits16(*v + 1))
-      st = ErrorCode::Overflow;
-    else
-      next = static_cast<std::int16_t>(*v + 1);
+    if (!fits16(*v + 1)) st = ErrorCode::Overflow;
+    else next = static_cast<std::int16_t>(*v + 1);
   }
   if (st) st = f->writeInt16(28, next);
   st = f->finish(st);

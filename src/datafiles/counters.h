@@ -77,11 +77,11 @@ Status commitTicketNumbers(TicketReservation& held);
 
 // data\station1.dat.
 struct TerminalTotals {
-  float moneyTotal = 0.0f;            // record 1
-  float lastSale = 0.0f;              // record 10
-  std::int16_t multiSales = 0;        // record 28: sales booked in the open multi-feature sale
-  std::int16_t multiOpen = 0;         // record 29: 1 = a multi-feature sale is open
-  float multiSubtotal = 0.0f;         // record 30
+  float moneyTotal = 0.0f;        // record 1
+  float lastSale = 0.0f;          // record 10
+  std::int16_t multiSales = 0;    // record 28: sales booked in the open multi-feature sale
+  std::int16_t multiOpen = 0;     // record 29: 1 = a multi-feature sale is open
+  float multiSubtotal = 0.0f;     // record 30
   std::int16_t returnToFeatures = 0;  // record 32: 1 = back to feature selection after a sale
 };
 Status readTerminalTotals(TerminalTotals& totals);

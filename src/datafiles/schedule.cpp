@@ -49,6 +49,8 @@ Status writeSchedule(int feature, const Schedule& schedule) {
   return replaceFile(scheduleFileName(feature), scheduleFileBytes(schedule));
 }
 
-bool showingInUse(std::string_view showTime) { return !showTime.empty() && showTime != "     "; }
+bool showingInUse(std::string_view showTime) {
+  return !showTime.empty() && showTime != "     ";
+}
 
 }  // namespace box
