@@ -325,9 +325,7 @@ std::span<const std::uint8_t> asBytes(std::string_view text) {
 }
 }  // namespace
 
-Status File::writeAt(std::uint64_t off, std::string_view bytes) {
-  return writeAt(off, asBytes(bytes));
-}
+Status File::writeAt(std::uint64_t off, std::string_view bytes) { return writeAt(off, asBytes(bytes)); }
 
 Status File::write(std::string_view bytes) { return write(asBytes(bytes)); }
 
