@@ -217,17 +217,6 @@ std::string runSalesReport(Console& console) {
   return st ? file : std::string();
 }
 
-const EditorNotice kFeaturesEditor{
-    "Features Menu",
-    {"The features, ratings, lockouts and schedules are edited with the site's",
-     "management tools. This PC reads them from the shared data directory:", "",
-     "  data\\FEATURE1.FLM .. data\\FEATUR12.FLM   titles and ratings",
-     "  data\\ratings.dat                          rating names and restrictions",
-     "  data\\lockout.dat                          features not on sale",
-     "  DATA\\TIMES1.DAT .. DATA\\TIMES12.DAT      showings, seats, categories",
-     "  DATA\\DESC_1.TXT .. DATA\\DESC_12.TXT      descriptions",
-     "  data\\admsg1.TXT .. data\\admsg12.TXT      ticket advertising"}};
-
 const EditorNotice kConfigurationEditor{
     "Configuration Menu",
     {"The theatre's settings are edited with the site's management tools.",
