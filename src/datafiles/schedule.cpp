@@ -1,6 +1,8 @@
 #include "datafiles/schedule.h"
 
+#include "datafiles/feature.h"
 #include "datafiles/itemtext.h"
+#include "datafiles/recordfile.h"
 #include "datafiles/steps.h"
 #include "platform/file.h"
 
@@ -47,6 +49,24 @@ std::string scheduleFileBytes(const Schedule& schedule) {
 Status writeSchedule(int feature, const Schedule& schedule) {
   if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
   return replaceFile(scheduleFileName(feature), scheduleFileBytes(schedule));
+}
+
+Status keepCurrentShowingInUse(int feature, const Schedule& schedule, bool& moved) {
+  moved = false;
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  if (!fileExists(kShowtimeFile)) return Status::ok();
+  Result<RecordFile> f = RecordFile::openLocked(kShowtimeFile, LockWait::Wait);
+  if (!f) return f.code();
+  Result<std::int16_t> v = f->readInt16(currentShowingRecord(feature));
+  Status st = v.status();
+  if (v && *v >= 2) {
+    const bool inUse = *v <= kShowingCount && showingInUse(schedule[static_cast<std::size_t>(*v - 1)].showTime);
+    if (!inUse) {
+      st = f->writeInt16(currentShowingRecord(feature), 1);
+      moved = st.isOk();
+    }
+  }
+  return f->finish(st);
 }
 
 bool showingInUse(std::string_view showTime) {

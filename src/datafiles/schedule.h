@@ -33,6 +33,12 @@ std::string scheduleFileBytes(const Schedule& schedule);
 // Replaces the file whole (replaceFile): a reader sees the old schedule or the new one.
 Status writeSchedule(int feature, const Schedule& schedule);
 
+// After a new schedule: when feature n's current showing (showtime.dat) is no longer in use,
+// it goes back to showing 1, so no terminal sells a showing without a time; under the
+// whole-file lock of showtime.dat, waited for. `moved` tells whether it was changed. A
+// missing showtime.dat stays missing (every feature is then on showing 1).
+Status keepCurrentShowingInUse(int feature, const Schedule& schedule, bool& moved);
+
 // A showing is in use when its time is neither empty nor exactly five blanks.
 bool showingInUse(std::string_view showTime);
 // "Y" or "y" as the first character of the item: the category is on sale.

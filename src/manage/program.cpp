@@ -130,6 +130,9 @@ Status saveFeatureSlot(int feature, const FeatureSlot& before, const FeatureSlot
     if (sameSchedule(before.schedule, after.schedule)) return Status::ok();
     if (Status st = writeSchedule(feature, after.schedule); !st) return st;
     written.push_back(scheduleFileName(feature));
+    bool moved = false;
+    if (Status st = keepCurrentShowingInUse(feature, after.schedule, moved); !st) return st;
+    if (moved) written.emplace_back(kShowtimeFile);
     return Status::ok();
   };
   const auto title = [&]() -> Status {

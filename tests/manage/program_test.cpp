@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "datafiles/counters.h"
+#include "datafiles/recordfile.h"
 #include "support/temp_site.h"
 
 namespace box {
@@ -175,6 +177,35 @@ TEST_F(ProgramFiles, OnlyWhatChangedIsWrittenAndOtherLocksStay) {
   after.info.title = "NEW";
   ASSERT_TRUE(saveFeatureSlot(3, before, after, written));
   EXPECT_EQ(TempSite::get("data/FEATURE3.FLM"), "\"NEW\"\r\n\"KEEP\"\r\n\"G\"\r\n");
+}
+
+TEST_F(ProgramFiles, ACurrentShowingThatGoesOutOfUseGoesBackToShowingOne) {
+  FeatureSlot before;
+  before.info.title = "COMET RUN";
+  for (int s = 0; s < 4; ++s) before.schedule[static_cast<std::size_t>(s)].showTime = "1:00";
+  FeatureSlot after = before;
+  after.schedule[2].showTime = "";
+  after.schedule[3].showTime = "";
+  struct Case {
+    std::int16_t current;  // record 7 of showtime.dat: feature 4
+    std::int16_t then;
+    bool written;
+  };
+  for (const Case& c : {Case{2, 2, false}, Case{3, 1, true}, Case{4, 1, true}, Case{0, 0, false}}) {
+    ASSERT_TRUE(writeInt16Record(kShowtimeFile, currentShowingRecord(4), c.current, true));
+    ASSERT_TRUE(writeInt16Record(kShowtimeFile, currentShowingRecord(5), 3, true));
+    std::vector<std::string> written;
+    ASSERT_TRUE(saveFeatureSlot(4, before, after, written));
+    std::int16_t now = -1;
+    ASSERT_TRUE(readInt16Record(kShowtimeFile, currentShowingRecord(4), now, true));
+    EXPECT_EQ(now, c.then) << c.current;
+    EXPECT_EQ(
+        std::find(written.begin(), written.end(), std::string(kShowtimeFile)) != written.end(),
+        c.written)
+        << c.current;
+    ASSERT_TRUE(readInt16Record(kShowtimeFile, currentShowingRecord(5), now, true));
+    EXPECT_EQ(now, 3);  // other features keep theirs
+  }
 }
 
 TEST_F(ProgramFiles, RatingTableLayout) {
