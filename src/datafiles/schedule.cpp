@@ -60,7 +60,8 @@ Status keepCurrentShowingInUse(int feature, const Schedule& schedule, bool& move
   Result<std::int16_t> v = f->readInt16(currentShowingRecord(feature));
   Status st = v.status();
   if (v && *v >= 2) {
-    const bool inUse = *v <= kShowingCount && showingInUse(schedule[static_cast<std::size_t>(*v - 1)].showTime);
+    const bool inUse =
+        *v <= kShowingCount && showingInUse(schedule[static_cast<std::size_t>(*v - 1)].showTime);
     if (!inUse) {
       st = f->writeInt16(currentShowingRecord(feature), 1);
       moved = st.isOk();
