@@ -136,7 +136,8 @@ Status saveLastFeatureForExit(int feature) { return writeLastMove(feature, true,
 
 std::string featureFileBytes(const FeatureInfo& info) {
   ItemWriter w;
-  w.text(info.title).endLine().text(info.item2).endLine().text(info.rating).endLine();
+  for (const std::string* item : {&info.title, &info.item2, &info.rating})
+    w.textAsRead(*item).endLine();
   return w.bytes();
 }
 
@@ -157,9 +158,9 @@ Status writeLockouts(const std::array<bool, kFeatureCount>& lockedOut) {
 
 std::string ratingsFileBytes(const RatingTable& table) {
   ItemWriter w;
-  for (const std::string& n : table.names) w.text(n).endLine();
-  for (const std::string& c : table.carried) w.text(c).endLine();
-  for (const std::string& r : table.restricted) w.text(r).endLine();
+  for (const std::string& n : table.names) w.textAsRead(n).endLine();
+  for (const std::string& c : table.carried) w.textAsRead(c).endLine();
+  for (const std::string& r : table.restricted) w.textAsRead(r).endLine();
   return w.bytes();
 }
 

@@ -39,7 +39,7 @@ std::string scheduleFileBytes(const Schedule& schedule) {
   ItemWriter w;
   for (const ShowingSlot& s : schedule) {
     const bool used = showingInUse(s.showTime);
-    w.text(used ? s.showTime : "").number(used ? s.seatCapacity : 0);
+    w.textAsRead(used ? s.showTime : "").number(used ? s.seatCapacity : 0);
     for (char c : s.categoryOnSale) w.text(used && categoryAvailable(c) ? "Y" : "N");
     w.number(used ? s.auditorium : 0).endLine();
   }

@@ -202,6 +202,18 @@ TEST_F(ProgramCsv, ANewTitleOverSoldTicketsNeedsReplaceSold) {
   EXPECT_EQ(info.title, "COMET RUN");
 }
 
+TEST_F(ProgramCsv, ATitleWithQuotesKeepsItsFormWhenTheRatingChanges) {
+  // Written unquoted by another program: quotes are part of the title.
+  TempSite::put("data/FEATURE3.FLM", "SAY \"CHEESE\"\r\n\"\"\r\n\"G\"\r\n");
+  const ImportOutcome out =
+      importProgram(kHeader + "3,\"SAY \"\"CHEESE\"\"\",PG,N,,,,,\r\n", false);
+  ASSERT_EQ(out.exitCode, 0) << (out.errors.empty() ? "" : out.errors[0]);
+  FeatureInfo info;
+  ASSERT_TRUE(readFeatureFile(3, info));
+  EXPECT_EQ(info.title, "SAY \"CHEESE\"");
+  EXPECT_EQ(info.rating, "PG");
+}
+
 TEST(ProgramRoundTrip, ChangesNoByteOnTheDemoSiteAndOnOddTitles) {
   TempSite site("box-csv-trip");
   ASSERT_TRUE(site.made());
