@@ -32,6 +32,13 @@ std::string padded(std::string_view s, std::size_t width) {
 
 std::string quoted(std::string_view v) { return "\"" + std::string(v) + "\""; }
 
+// Free text lines: anything but a control character, which would break the lines.
+std::string checkPlainText(std::string_view text) {
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) < 32) return quoted(text) + " holds a control character";
+  return {};
+}
+
 std::string joined(const std::vector<std::string>& names) {
   std::string s;
   for (const std::string& n : names) s += (s.empty() ? "" : " ") + n;
@@ -213,7 +220,7 @@ class FeaturesEditor {
     if (desc.editable)
       for (int i = 0; i < kDescriptionLines; ++i)
         descField[static_cast<std::size_t>(i)] = form.add(textField(
-            6 + i, 3, kDescriptionWidth, desc.lines[static_cast<std::size_t>(i)], checkItemText,
+            6 + i, 3, kDescriptionWidth, desc.lines[static_cast<std::size_t>(i)], checkPlainText,
             "Description: free text kept for the owner; no terminal prints it"));
     struct Row {
       int time, capacity, auditorium;
