@@ -143,6 +143,10 @@ class FeaturesEditor {
       }
       int sold = 0;
       const bool soldKnown = readTicketsSold(n, sold).isOk();
+      if (trimBlanksRight(f.info.title).empty() && shows == 0 && soldKnown && sold == 0) {
+        list.rows.push_back((n < 10 ? " " : "") + std::to_string(n));
+        continue;
+      }
       char buf[128];
       std::snprintf(buf, sizeof buf, "%2d %-20s  %-7s %-7s %3d   %-5s %-5s %6s", n,
                     padded(f.info.title, 20).c_str(), padded(f.info.rating, 7).c_str(),
@@ -196,9 +200,8 @@ class FeaturesEditor {
     drawFeatureScreen(n, sold, desc);
     if (!st) showReason(s_, "Some files of this feature could not be read: " + describe(st.code()));
     Form form(con_);
-    const std::string titleHint =
-        "Title: at most " + std::to_string(kTitleLimit) +
-        " characters (sale screen and pole display 20, Boca stubs 11, refund forms 16)";
+    const std::string titleHint = "Title, at most " + std::to_string(kTitleLimit) +
+                                  " characters: the sale screen and the pole display show 20";
     const int title = form.add(textField(
         3, 10, static_cast<int>(std::max(kTitleLimit, stored.info.title.size())), stored.info.title,
         [stored](std::string_view v) { return checkTitle(v, trimBlanksRight(stored.info.title)); },
@@ -393,9 +396,9 @@ class FeaturesEditor {
     if (!st && !st.is(ErrorCode::FileNotFound) && !st.is(ErrorCode::ReadPastEnd))
       showReason(s_, "The rating table could not be read: " + describe(st.code()));
     putText(s_, 12, 2, kLabelFg, kScreenBg,
-            "A feature whose rating is a restricted one prints the restricted mark on its");
+            "The tickets of a feature with a restricted rating carry the restricted mark.");
     putText(s_, 13, 2, kLabelFg, kScreenBg,
-            "tickets. Names are kept in upper case; the terminal matches ratings in upper case.");
+            "Names are saved in upper case, as the terminals compare them.");
     drawRestartNote();
     Form form(con_);
     std::array<int, 6> name{}, restricted{}, meaning{};
