@@ -348,6 +348,13 @@ Field yesNoField(int row, int col, bool yes, std::string hint) {
   return f;
 }
 
+Field hiddenField(int row, int col, int width, std::string value, FieldCheck check,
+                  std::string hint) {
+  Field f = textField(row, col, width, std::move(value), std::move(check), std::move(hint));
+  f.kind = FieldKind::Hidden;
+  return f;
+}
+
 FieldCheck checkWholeNumber(int lowest, int highest) {
   return [lowest, highest](std::string_view value) -> std::string {
     std::string v(value);
@@ -400,6 +407,7 @@ void Form::drawField(int id, bool focused) {
   const Field& f = field(id);
   std::string shown = f.value;
   if (f.kind == FieldKind::YesNo) shown = f.value == "Y" ? "Yes" : "No";
+  if (f.kind == FieldKind::Hidden) shown.clear();
   putText(con_.screen(), f.row, f.col, focused ? kFocusFg : kValueFg,
           focused ? kFocusBg : kScreenBg, fitted(shown, f.width));
 }
@@ -429,7 +437,7 @@ int Form::neighbour(int id, int direction) const {
 
 bool Form::checkField(int id) {
   const Field& f = field(id);
-  if (f.kind == FieldKind::Text && f.check) {
+  if ((f.kind == FieldKind::Text || f.kind == FieldKind::Hidden) && f.check) {
     const std::string reason = f.check(trimmedRight(f.value));
     if (!reason.empty()) {
       showReason(con_.screen(), reason);
@@ -468,11 +476,12 @@ int Form::editField(int id, std::span<const int> exitKeys) {
     return key == kKeyTab || key == kKeyShiftTab || key == kKeyF2 || key == kKeyF10 ||
            std::find(exitKeys.begin(), exitKeys.end(), key) != exitKeys.end();
   };
-  if (f.kind == FieldKind::Text) {
+  if (f.kind == FieldKind::Text || f.kind == FieldKind::Hidden) {
+    const bool hidden = f.kind == FieldKind::Hidden;
     drawField(id, true);
     s.locate(f.row, f.col);
     s.color(kFocusFg, kFocusBg);
-    std::string buf = f.value;
+    std::string buf = hidden ? std::string() : f.value;
     int stopKey = 0;
     EditHooks hooks;
     hooks.onKey = [&](int key) {
@@ -480,8 +489,9 @@ int Form::editField(int id, std::span<const int> exitKeys) {
       stopKey = key;
       return KeyVerdict::Stop;
     };
-    const int r = editVisible(con_, buf, f.width, hooks);
-    f.value = trimmedRight(buf);
+    const int r =
+        hidden ? editHidden(con_, buf, f.width, hooks) : editVisible(con_, buf, f.width, hooks);
+    if (!hidden || !trimmedRight(buf).empty()) f.value = trimmedRight(buf);
     s.showCursor(false);
     drawField(id, false);
     if (r == kEditUp) return kKeyUp;

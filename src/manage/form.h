@@ -22,6 +22,7 @@
 //   int t = form.add(textField(5, 20, 30, "Title", checkFn));   checkFn: "" = good, else reason
 //   int r = form.add(choiceField(6, 20, {"G", "PG", "R"}));
 //   int l = form.add(yesNoField(7, 20));
+//   int p = form.add(hiddenField(8, 20, 8, stored));   // a password, never drawn
 //   FormResult res = form.run({kKeyF5});  // F2 save, F10 leave, or a key you named
 //   form.text(t); form.choice(r); form.yes(l); form.changed(); form.markSaved();
 //
@@ -94,7 +95,10 @@ ListChoice runList(Console& con, const ListScreen& list, int selected,
 // A checker returns the empty text for a good value, else the reason shown on row 24.
 using FieldCheck = std::function<std::string(std::string_view value)>;
 
-enum class FieldKind { Text, Choice, YesNo };
+// Hidden: a text never shown (a password). Each visit starts on a blank field with the
+// password editor (editHidden); what is typed replaces the value, and leaving without typing
+// keeps it.
+enum class FieldKind { Text, Choice, YesNo, Hidden };
 
 struct Field {
   FieldKind kind = FieldKind::Text;
@@ -103,7 +107,7 @@ struct Field {
   // YesNo: "Y" or "N".
   std::string value;
   std::vector<std::string> options;
-  FieldCheck check;  // Text only
+  FieldCheck check;  // Text and Hidden
   std::string hint;  // shown on row 23 while the field has the cursor
 };
 
@@ -112,6 +116,8 @@ Field textField(int row, int col, int width, std::string value, FieldCheck check
 Field choiceField(int row, int col, std::vector<std::string> options, std::string value,
                   std::string hint = {});
 Field yesNoField(int row, int col, bool yes, std::string hint = {});
+Field hiddenField(int row, int col, int width, std::string value, FieldCheck check = {},
+                  std::string hint = {});
 
 // Common checks.
 FieldCheck checkWholeNumber(int lowest, int highest);  // blank is refused too

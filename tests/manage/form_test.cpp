@@ -192,6 +192,30 @@ TEST(Form, EscRestoresTheFieldAsTheLineEditorDoes) {
   EXPECT_EQ(t.form.text(t.number), "12");
 }
 
+TEST(Form, AHiddenFieldNeverShowsItsValue) {
+  MemConsole con;
+  Form form(con);
+  const FieldCheck eight = [](std::string_view v) {
+    return v.size() >= 4 ? std::string() : std::string("at least 4 characters");
+  };
+  const int pass = form.add(hiddenField(5, 20, 8, "MANAGER", eight));
+  const int next = form.add(textField(6, 20, 5, "x"));
+  // Passing through keeps the value; typing replaces it; a short one is refused.
+  con.pushKeys({kKeyEnter, kKeyUp, 'a', 'b', kKeyEnter});
+  EXPECT_THROW(form.run(), ScriptExhausted);
+  EXPECT_NE(con.rowText(kEditorReasonRow).find("at least 4 characters"), std::string::npos);
+  EXPECT_EQ(form.text(pass), "ab");
+  con.pushKeys({'s', 'e', 'c', 'r', 'e', 't', kKeyF2});
+  ASSERT_EQ(form.run().end, FormEnd::Save);
+  EXPECT_EQ(form.text(pass), "secret");
+  EXPECT_EQ(form.text(next), "x");
+  EXPECT_EQ(con.text(5, 20, 8), std::string(8, ' '));
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(con.rowText(r).find("secret"), std::string::npos) << r;
+    EXPECT_EQ(con.rowText(r).find("MANAGER"), std::string::npos) << r;
+  }
+}
+
 TEST(WholeNumberCheck, RangeAndForm) {
   struct Case {
     const char* value;
