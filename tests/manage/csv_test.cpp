@@ -214,6 +214,24 @@ TEST_F(ProgramCsv, ATitleWithQuotesKeepsItsFormWhenTheRatingChanges) {
   EXPECT_EQ(info.rating, "PG");
 }
 
+TEST_F(ProgramCsv, AnEmptyTitleClearsTheSlot) {
+  ASSERT_TRUE(bookSale(1, 1, {2, 0, 0, 0, 0, 0}));
+  const std::string rows = kHeader + "1,,,N,,,,,\r\n";
+  EXPECT_EQ(importProgram(rows, false).exitCode, 1);  // it holds tickets sold today
+  const ImportOutcome out = importProgram(rows, true);
+  ASSERT_EQ(out.exitCode, 0) << (out.errors.empty() ? "" : out.errors[0]);
+  EXPECT_EQ(out.summary, "feature 1 changed; counters of feature 1 cleared (2 tickets)");
+  FeatureInfo info;
+  ASSERT_TRUE(readFeatureFile(1, info));
+  EXPECT_EQ(info.title, "");
+  Schedule s{};
+  ASSERT_TRUE(loadSchedule(1, s));
+  EXPECT_FALSE(showingInUse(s[0].showTime));
+  Result<std::string> csv = exportProgram();
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(csv->find("\r\n1,"), std::string::npos);
+}
+
 TEST(ProgramRoundTrip, ChangesNoByteOnTheDemoSiteAndOnOddTitles) {
   TempSite site("box-csv-trip");
   ASSERT_TRUE(site.made());

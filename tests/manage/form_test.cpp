@@ -297,6 +297,21 @@ TEST(Boxes, UnsavedChanges) {
   }
 }
 
+TEST(Boxes, ChooseTakesOneOfItsLettersInEitherCase) {
+  struct Case {
+    std::vector<int> keys;
+    int answer;
+  };
+  for (const Case& c :
+       {Case{{'c'}, 0}, Case{{'K'}, 1}, Case{{'x', kKeyEnter, 'k'}, 1}, Case{{kKeyEsc}, -1}}) {
+    MemConsole con;
+    for (int k : c.keys) con.pushKey(k);
+    EXPECT_EQ(chooseBox(con, "C clears, K keeps", {"Feature 1 holds 3 tickets."}, "CK"), c.answer);
+    EXPECT_EQ(con.pendingSteps(), 0u);
+    EXPECT_EQ(con.rowText(12), std::string(80, ' '));  // put back
+  }
+}
+
 TEST(ListScreen, MovesAndChooses) {
   ListScreen list;
   list.title = "Features";
