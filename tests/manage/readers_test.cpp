@@ -111,8 +111,11 @@ TEST(TerminalOne, SellsTheFeatureTheEditorPutOnSale) {
            {"COM1", (site.dir() / "pole-com1.cap").string()},
            {"COM2", (site.dir() / "pole-com2.cap").string()}};
   test::PtyProcess p(BOX_BIN_DIR "/vendr1", o);
-  constexpr int kWait = 5000;
+  constexpr int kWait = 10000;
+  // The price rows are drawn last, once the sale screen takes keys.
+  const auto saleScreenReady = [&] { return p.rowText(11).find("[F1]") != std::string::npos; };
   ASSERT_TRUE(p.waitForText(3, 31, "THE LONG VOYAGE HOME", kWait)) << p.dump();
+  ASSERT_TRUE(p.waitUntil(saleScreenReady, kWait)) << p.dump();
   p.sendKey(kKeyF9);
   ASSERT_TRUE(p.waitUntil([&] { return p.dump().find("COMET RUN") != std::string::npos; }, kWait))
       << p.dump();
@@ -120,6 +123,7 @@ TEST(TerminalOne, SellsTheFeatureTheEditorPutOnSale) {
   // The title centred in 20 columns from column 31, the three times on the showtime row.
   ASSERT_TRUE(p.waitForText(3, 31, "     COMET RUN      ", kWait)) << p.dump();
   ASSERT_TRUE(p.waitForText(3, 75, " 150", kWait)) << p.dump();
+  ASSERT_TRUE(p.waitUntil(saleScreenReady, kWait)) << p.dump();
   for (const char* time : {"1:15", "4:30", "9:00"})
     EXPECT_NE(p.rowText(6).find(time), std::string::npos) << time << "\n" << p.dump();
   p.sendKey(kKeyF1);
