@@ -56,7 +56,10 @@ struct Description {
 
 Description readDescriptionLines(int feature) {
   Description d;
-  d.exists = readDescription(feature, d.bytes).isOk();
+  const Status st = readDescription(feature, d.bytes);
+  d.exists = st.isOk();
+  // A file that is there but cannot be read is kept as it is.
+  if (!st && !st.is(ErrorCode::FileNotFound)) d.editable = false;
   std::vector<std::string> lines;
   std::string cur;
   bool open = false;
@@ -189,7 +192,15 @@ class FeaturesEditor {
     FeatureSlot stored;
     Status st = readFeatureSlot(n, stored);
     std::array<bool, kFeatureCount> locks{};
-    (void)readLockouts(locks);
+    if (const Status l = readLockouts(locks);
+        st && !l && !l.is(ErrorCode::FileNotFound) && !l.is(ErrorCode::ReadPastEnd))
+      st = l;
+    if (!st) {
+      // Saving what could not be read would overwrite the feature with blanks.
+      messageBox(con_, "Feature " + std::to_string(n) + " cannot be edited",
+                 {"Its files cannot be read: " + describe(st.code()), "Nothing was changed."});
+      return;
+    }
     stored.locked = locks[static_cast<std::size_t>(n - 1)];
     RatingTable ratings;
     (void)readRatings(ratings);
@@ -198,7 +209,6 @@ class FeaturesEditor {
     (void)readTicketsSold(n, sold);
 
     drawFeatureScreen(n, sold, desc);
-    if (!st) showReason(s_, "Some files of this feature could not be read: " + describe(st.code()));
     Form form(con_);
     const std::string titleHint = "Title, at most " + std::to_string(kTitleLimit) +
                                   " characters: the sale screen and the pole display show 20";
@@ -389,12 +399,16 @@ class FeaturesEditor {
 
   void editRatings() {
     RatingTable table;
-    const Status st = readRatings(table);
+    if (const Status st = readRatings(table);
+        !st && !st.is(ErrorCode::FileNotFound) && !st.is(ErrorCode::ReadPastEnd)) {
+      messageBox(
+          con_, "The rating table cannot be edited",
+          {"data\\RATINGS.DAT cannot be read: " + describe(st.code()), "Nothing was changed."});
+      return;
+    }
     drawEditorScreen(s_, "Rating table",
                      "F2 Save  F10 Leave  Enter/Tab next field  Esc undo field");
     putText(s_, 3, 2, kLightCyan, kScreenBg, "    Name        Restricted  Meaning");
-    if (!st && !st.is(ErrorCode::FileNotFound) && !st.is(ErrorCode::ReadPastEnd))
-      showReason(s_, "The rating table could not be read: " + describe(st.code()));
     putText(s_, 12, 2, kLabelFg, kScreenBg,
             "The tickets of a feature with a restricted rating carry the restricted mark.");
     putText(s_, 13, 2, kLabelFg, kScreenBg,

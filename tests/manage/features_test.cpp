@@ -264,6 +264,20 @@ TEST_F(FeaturesEditor, TheRatingTable) {
             "\"N\"\r\n\"Y\"\r\n\"N\"\r\n\"Y\"\r\n\"N\"\r\n\"N\"\r\n");
 }
 
+TEST_F(FeaturesEditor, AFeatureWhoseFilesCannotBeReadIsNotOpened) {
+  const auto before = snapshot();
+  con_.pushKey(kKeyEnter);
+  {
+    FaultInjector inject;
+    inject.failFrom(Sys::Pread, 1, EIO);
+    EXPECT_THROW(runFeaturesEditor(con_), ScriptExhausted);
+  }
+  const std::string shown = screenText(con_);
+  EXPECT_NE(shown.find("Feature 1 cannot be edited"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("57"), std::string::npos) << shown;
+  EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(FeaturesEditor, ADiskThatFillsKeepsTheOldFileAndSaysSo) {
   const auto before = snapshot();
   open(1);
