@@ -16,20 +16,22 @@
 //     Boxes put back the cells they covered, so the caller need not redraw.
 //
 //   runList(con, list, selected, exitKeys)   a menu of rows: Up/Down/PgUp/PgDn/Home/End move,
-//     Enter or a digit 1-9 chooses, Esc leaves, any key of exitKeys returns with the row lit.
+//     Enter chooses, Esc leaves, any key of exitKeys returns with the row lit.
 //
 //   Form form(con);                       a field list on the current screen
 //   int t = form.add(textField(5, 20, 30, "Title", checkFn));   checkFn: "" = good, else reason
-//   int r = form.add(choiceField(6, 20, {"G", "PG", "R"}));
-//   int l = form.add(yesNoField(7, 20));
+//   int r = form.add(choiceField(6, 20, {"G", "PG", "R"}, "PG"));
+//   int l = form.add(yesNoField(7, 20, false));
 //   int p = form.add(hiddenField(8, 20, 8, stored));   // a password, never drawn
-//   FormResult res = form.run({kKeyF5});  // F2 save, F10 leave, or a key you named
+//   const int keys[] = {kKeyF5};
+//   FormResult res = form.run(keys);      // F2 save, F10 leave, or a key you named
 //   form.text(t); form.choice(r); form.yes(l); form.changed(); form.markSaved();
 //
 // Text fields are edited with the line editor of the refund and password fields
 // (console/editor.h): insert/overwrite (Ins), Home, End, Left, Right, Ctrl+Left/Right word
-// moves, Backspace, Del, Ctrl+Y clears, Ctrl+Q Y clears to the end, Esc restores the field.
-// Enter, Tab and Down go on to the next field, Up and Shift+Tab back; a value is checked as
+// moves, Backspace, Del, Ctrl+Y clears, Ctrl+Q y clears to the end, Esc restores the field.
+// Enter and Tab go on to the next field, Shift+Tab back, Down and Up to the nearest field in
+// the row below or above (fields in rows and columns make a grid); a value is checked as
 // the field is left and the reason is shown on row 24 while the cursor stays in it. Choice
 // and yes/no fields change with Space, Left/Right (+/-) or the first letter of a choice (Y/N).
 // F2 checks every field and the form's own check, then returns Save. F10 returns Leave; with
