@@ -414,6 +414,11 @@ std::string folderOf(const std::string& hostPath) {
 
 Status replaceFile(std::string_view dosName, std::string_view bytes) {
   const std::string path = resolveDosPath(dosName);
+  // A file this station may not write (read-only, no permission) is not replaced either,
+  // though the folder would let the rename through.
+  struct stat old {};
+  const bool exists = sys::stat(path.c_str(), &old) == 0;
+  if (exists && sys::access(path.c_str(), W_OK) < 0) return codeFromErrno(errno, IoContext::Open);
   const std::string temp = temporaryName(path);
   const int fd = retryOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return codeFromErrno(errno, IoContext::Open);
@@ -423,8 +428,7 @@ Status replaceFile(std::string_view dosName, std::string_view bytes) {
     sys::unlink(temp.c_str());
     return Status(code);
   };
-  struct stat old {};
-  if (sys::stat(path.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
+  if (exists) (void)::fchmod(fd, old.st_mode & 07777);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n =

@@ -106,6 +106,10 @@ int rename(const char* from, const char* to) {
   if (injected(Sys::Rename)) return -1;
   return ::rename(from, to);
 }
+int access(const char* path, int mode) {
+  if (injected(Sys::Access)) return -1;
+  return ::access(path, mode);
+}
 
 }  // namespace sys
 

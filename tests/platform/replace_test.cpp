@@ -59,7 +59,9 @@ TEST_F(ReplaceFile, AFailureLeavesTheOldFileAndNoTemporaryOne) {
     int err;
     ErrorCode code;
   };
-  for (const Case& c : {Case{Sys::Open, EACCES, ErrorCode::AccessDenied},
+  for (const Case& c : {Case{Sys::Access, EACCES, ErrorCode::AccessDenied},
+                        Case{Sys::Access, EROFS, ErrorCode::AccessDenied},
+                        Case{Sys::Open, EACCES, ErrorCode::AccessDenied},
                         Case{Sys::Pwrite, ENOSPC, ErrorCode::DiskFull},
                         Case{Sys::Pwrite, EDQUOT, ErrorCode::DiskFull},
                         Case{Sys::Fdatasync, EIO, ErrorCode::DeviceIo},
