@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "manage/features.h"
 #include "manage/programcsv.h"
+#include "platform/dosname.h"
 #include "siteprog/siteprogs.h"
 
 namespace {
@@ -65,6 +67,11 @@ int importFrom(const std::string& path, bool replaceSold) {
   return out.exitCode;
 }
 
+bool siteHere() {
+  std::error_code ec;
+  return std::filesystem::is_directory(box::resolveDosPath("data"), ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +92,10 @@ int main(int argc, char** argv) {
     }
     if (exportFile.empty() == importFile.empty() || (replaceSold && importFile.empty()))
       return usage();
+    if (!siteHere()) {
+      std::fputs("filmcfg: no data directory here; start filmcfg in the site directory\n", stderr);
+      return 1;
+    }
     return exportFile.empty() ? importFrom(importFile, replaceSold) : exportTo(exportFile);
   }
   try {

@@ -87,6 +87,15 @@ TEST_F(FilmcfgCommand, AWrongCommandLineIsRefused) {
   EXPECT_EQ(filmcfg("--import missing.csv").status, 1);
 }
 
+TEST(FilmcfgElsewhere, OutsideASiteItSaysSo) {
+  TempSite elsewhere("box-filmcfg-nosite");
+  ASSERT_TRUE(elsewhere.made());
+  const Ran r = filmcfg("--export -");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "filmcfg: no data directory here; start filmcfg in the site directory\n");
+}
+
 TEST_F(FilmcfgCommand, TheMenuStartsItAndComesBackAfterIt) {
   test::PtyOptions o;
   o.cwd = site_.dir().string();
