@@ -37,6 +37,48 @@ Status readSeats(int feature, SeatCounts& seatsSold) {
   return f->finish(bytes.status());
 }
 
+Status readTicketsSold(int feature, int& sold) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  if (!fileExists(seatsFileName(feature))) {
+    sold = 0;
+    return Status::ok();
+  }
+  SeatCounts counts{};
+  const Status st = readSeats(feature, counts);
+  if (!st) return st;
+  sold = 0;
+  for (std::int16_t c : counts) sold += c;
+  return st;
+}
+
+Result<int> clearSalesCounters(int feature) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  if (!fileExists(seatsFileName(feature)) && !fileExists(attendanceFileName(feature))) return 0;
+  Result<RecordFile> seats = RecordFile::openLocked(seatsFileName(feature), LockWait::Wait);
+  if (!seats) return seats.code();
+  Result<RecordFile> hours = RecordFile::openLocked(attendanceFileName(feature), LockWait::Wait);
+  if (!hours) return seats->finish(hours.status());
+  int held = 0;
+  Status st;
+  for (int s = 1; s <= kShowingCount && st; ++s) {
+    Result<std::int16_t> v = seats->readInt16(seatsRecord(s));
+    if (!v) {
+      st = v.status();
+      break;
+    }
+    held += *v;
+    st = seats->writeInt16(seatsRecord(s), 0);
+    for (int c = 1; c <= kCategoryCount && st; ++c)
+      st = hours->writeInt16(attendanceRecord(s, c), 0);
+  }
+  const Status a = hours->finish(st);
+  const Status b = seats->finish(st);
+  if (!st) return st;
+  if (!a) return a;
+  if (!b) return b;
+  return held;
+}
+
 // Two stations booking the same showing each hold both files from their read to their write,
 // seats file first, so neither can overwrite the other's counts; a refund takes them one at a
 // time and never holds one while waiting for the other.

@@ -40,6 +40,13 @@ using CategoryCounts = std::array<std::int16_t, kCategoryCount>;
 
 // Records 10, 20 .. 70 of the seats file, under its whole-file lock (waited for).
 Status readSeats(int feature, SeatCounts& seatsSold);
+// Tickets sold of feature n in the open sales day: the seven seats records added up, under
+// the file's lock. A missing seats file is 0 and is not created.
+Status readTicketsSold(int feature, int& sold);
+// Seats and attendance of feature n back to 0, under the locks of a booking (seats file, then
+// attendance, held together and waited for); what was written is flushed before the locks go.
+// Gives the tickets the seats file held just before. Missing files stay missing.
+Result<int> clearSalesCounters(int feature);
 // Capacity minus sold; negative when a showing is oversold.
 inline int seatsRemaining(int capacity, int sold) { return capacity - sold; }
 

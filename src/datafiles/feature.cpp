@@ -4,6 +4,7 @@
 #include "datafiles/recordfile.h"
 #include "datafiles/station.h"
 #include "datafiles/steps.h"
+#include "platform/file.h"
 
 namespace box {
 namespace {
@@ -134,5 +135,63 @@ Result<int> readLastFeature() {
 Status saveLastFeature(int feature) { return writeLastMove(feature, true, false); }
 Status writeLastFeatureUnlocked(int feature) { return writeLastMove(feature, false, false); }
 Status saveLastFeatureForExit(int feature) { return writeLastMove(feature, true, true); }
+
+std::string featureFileBytes(const FeatureInfo& info) {
+  ItemWriter w;
+  for (const std::string* item : {&info.title, &info.item2, &info.rating})
+    w.textAsRead(*item).endLine();
+  return w.bytes();
+}
+
+Status writeFeatureFile(int feature, const FeatureInfo& info) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  return replaceFile(featureFileName(feature), featureFileBytes(info));
+}
+
+std::string lockoutFileBytes(const std::array<bool, kFeatureCount>& lockedOut) {
+  ItemWriter w;
+  for (bool l : lockedOut) w.text(l ? "Y" : "N").endLine();
+  return w.bytes();
+}
+
+Status writeLockouts(const std::array<bool, kFeatureCount>& lockedOut) {
+  return replaceFile(kLockoutFile, lockoutFileBytes(lockedOut));
+}
+
+std::string ratingsFileBytes(const RatingTable& table) {
+  ItemWriter w;
+  for (const std::string& n : table.names) w.textAsRead(n).endLine();
+  for (const std::string& c : table.carried) w.textAsRead(c).endLine();
+  for (const std::string& r : table.restricted) w.textAsRead(r).endLine();
+  return w.bytes();
+}
+
+Status writeRatings(const RatingTable& table) {
+  return replaceFile(kRatingsFile, ratingsFileBytes(table));
+}
+
+Status readDescription(int feature, std::string& text) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  Result<File> f = File::open(descriptionFileName(feature), OpenMode::Input);
+  if (!f) return f.code();
+  std::string bytes;
+  std::uint8_t buf[4096];
+  for (;;) {
+    Result<std::size_t> n = f->read(buf);
+    if (!n) {
+      (void)f->close();
+      return n.status();
+    }
+    if (*n == 0) break;
+    bytes.append(reinterpret_cast<const char*>(buf), *n);
+  }
+  text = std::move(bytes);
+  return f->close();
+}
+
+Status writeDescription(int feature, std::string_view text) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  return replaceFile(descriptionFileName(feature), text);
+}
 
 }  // namespace box

@@ -83,6 +83,21 @@ Status probeDescription(int feature);
 // nothing meanwhile.
 Status waitForDescription(int feature);
 
+// The writers of the site's editors. Each file is replaced whole (replaceFile), so a terminal
+// or a DOS station reading it meanwhile gets the old file or the new one, never half; a failed
+// write leaves the old file. The layout is the one the readers take: one item a line, text
+// items in double quotes, CR LF. A text item cannot hold a double quote or a line end: the
+// callers check their values first.
+std::string featureFileBytes(const FeatureInfo& info);
+Status writeFeatureFile(int feature, const FeatureInfo& info);
+std::string lockoutFileBytes(const std::array<bool, kFeatureCount>& lockedOut);
+Status writeLockouts(const std::array<bool, kFeatureCount>& lockedOut);
+std::string ratingsFileBytes(const RatingTable& table);
+Status writeRatings(const RatingTable& table);
+// DESC_n.TXT as stored (free text; no program of the box office reads it). Missing is 53.
+Status readDescription(int feature, std::string& text);
+Status writeDescription(int feature, std::string_view text);
+
 // lastmove.dat record 1, read without a lock.
 Result<int> readLastFeature();
 // Record 1 := n under the whole-file lock (waited for).

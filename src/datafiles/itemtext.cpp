@@ -180,6 +180,11 @@ ItemWriter& ItemWriter::text(std::string_view value) {
   return *this;
 }
 
+ItemWriter& ItemWriter::textAsRead(std::string_view value) {
+  if (value.find('"') == std::string_view::npos) return text(value);
+  return raw(value);
+}
+
 ItemWriter& ItemWriter::number(float value) {
   separate();
   std::string s = plainNumber(value);

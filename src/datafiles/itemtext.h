@@ -69,6 +69,9 @@ class ItemReader {
 class ItemWriter {
  public:
   ItemWriter& text(std::string_view value);   // "value"
+  // A text read back as it was: in quotes, unless it holds a double quote, which only an
+  // unquoted item can carry (written as it stands; such a value has no comma, as read).
+  ItemWriter& textAsRead(std::string_view value);
   ItemWriter& number(float value);            // 6.25, -3, 1000
   ItemWriter& raw(std::string_view value);    // as it stands, no quotes
   ItemWriter& endLine();

@@ -1,7 +1,10 @@
 #include "datafiles/schedule.h"
 
+#include "datafiles/feature.h"
 #include "datafiles/itemtext.h"
+#include "datafiles/recordfile.h"
 #include "datafiles/steps.h"
+#include "platform/file.h"
 
 namespace box {
 
@@ -30,6 +33,41 @@ Status loadSchedule(int feature, Schedule& schedule) {
   }
   (void)r->close();
   return kept;
+}
+
+std::string scheduleFileBytes(const Schedule& schedule) {
+  ItemWriter w;
+  for (const ShowingSlot& s : schedule) {
+    const bool used = showingInUse(s.showTime);
+    w.textAsRead(used ? s.showTime : "").number(used ? s.seatCapacity : 0);
+    for (char c : s.categoryOnSale) w.text(used && categoryAvailable(c) ? "Y" : "N");
+    w.number(used ? s.auditorium : 0).endLine();
+  }
+  return w.bytes();
+}
+
+Status writeSchedule(int feature, const Schedule& schedule) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  return replaceFile(scheduleFileName(feature), scheduleFileBytes(schedule));
+}
+
+Status keepCurrentShowingInUse(int feature, const Schedule& schedule, bool& moved) {
+  moved = false;
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  if (!fileExists(kShowtimeFile)) return Status::ok();
+  Result<RecordFile> f = RecordFile::openLocked(kShowtimeFile, LockWait::Wait);
+  if (!f) return f.code();
+  Result<std::int16_t> v = f->readInt16(currentShowingRecord(feature));
+  Status st = v.status();
+  if (v && *v >= 2) {
+    const bool inUse =
+        *v <= kShowingCount && showingInUse(schedule[static_cast<std::size_t>(*v - 1)].showTime);
+    if (!inUse) {
+      st = f->writeInt16(currentShowingRecord(feature), 1);
+      moved = st.isOk();
+    }
+  }
+  return f->finish(st);
 }
 
 bool showingInUse(std::string_view showTime) {

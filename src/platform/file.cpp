@@ -390,6 +390,80 @@ Result<bool> lockConflict(std::string_view dosName) {
   return fl.l_type != F_UNLCK;
 }
 
+namespace {
+
+// The temporary file of a replace: beside the file, hidden from a directory listing, unique
+// to this process and call.
+std::string temporaryName(const std::string& hostPath) {
+  static unsigned serial = 0;
+  const std::size_t slash = hostPath.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? std::string() : hostPath.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+  return dir + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(++serial) +
+         ".new";
+}
+
+std::string folderOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+}  // namespace
+
+Status replaceFile(std::string_view dosName, std::string_view bytes) {
+  const std::string path = resolveDosPath(dosName);
+  // A file this station may not write (read-only, no permission) is not replaced either,
+  // though the folder would let the rename through.
+  struct stat old {};
+  const bool exists = sys::stat(path.c_str(), &old) == 0;
+  if (exists && sys::access(path.c_str(), W_OK) < 0) return codeFromErrno(errno, IoContext::Open);
+  const std::string temp = temporaryName(path);
+  const int fd = retryOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return codeFromErrno(errno, IoContext::Open);
+
+  const auto fail = [&](ErrorCode code) {
+    sys::close(fd);
+    sys::unlink(temp.c_str());
+    return Status(code);
+  };
+  if (exists) (void)::fchmod(fd, old.st_mode & 07777);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        sys::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(codeFromErrno(errno, IoContext::Write));
+    }
+    if (n == 0) return fail(ErrorCode::DiskFull);
+    done += static_cast<std::size_t>(n);
+  }
+  // Durable before it takes the name: after a power cut the name holds the old file or the
+  // whole new one.
+  if (sys::fdatasync(fd) < 0 && errno != EINVAL)
+    return fail(codeFromErrno(errno, IoContext::Write));
+  if (sys::close(fd) < 0 && errno != EINTR) {
+    const int err = errno;
+    sys::unlink(temp.c_str());
+    return codeFromErrno(err, IoContext::Write);
+  }
+  if (sys::rename(temp.c_str(), path.c_str()) < 0) {
+    const int err = errno;
+    sys::unlink(temp.c_str());
+    return codeFromErrno(err, IoContext::Write);
+  }
+  // The rename itself made durable; a folder that cannot be flushed still holds the new file.
+  const std::string folder = folderOf(path);
+  const int dfd = retryOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dfd >= 0) {
+    (void)sys::fdatasync(dfd);
+    sys::close(dfd);
+  }
+  return Status::ok();
+}
+
 Status removeFile(std::string_view dosName) {
   const std::string path = resolveDosPath(dosName);
   if (sys::unlink(path.c_str()) < 0) return codeFromErrno(errno, IoContext::Remove);

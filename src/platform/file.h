@@ -111,6 +111,14 @@ class File {
 // refuse a whole-file write lock; takes none. A missing file is no conflict.
 Result<bool> lockConflict(std::string_view dosName);
 
+// Replaces a file whole with `bytes`, so that a reader opening it at any moment gets the old
+// file or the new one, never part of either: the bytes go to a temporary file in the same
+// folder, are flushed to the disk, and that file then takes the name in one rename. An existing
+// file keeps its spelling on disk (and its permissions); a new one is named in upper case. A
+// file this station may not write is refused (77) like a write to it. Any failure (61 disk
+// full, 77 access denied, ...) leaves the old file as it was and no temporary file behind.
+Status replaceFile(std::string_view dosName, std::string_view bytes);
+
 // Deletes a file (53 when missing).
 Status removeFile(std::string_view dosName);
 bool fileExists(std::string_view dosName);

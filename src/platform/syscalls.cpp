@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstdio>
 
 namespace box {
 namespace {
@@ -106,6 +107,14 @@ int tcsetattr(int fd, int when, const struct termios* t) {
 int ftruncate(int fd, off_t length) {
   if (injected(Sys::Ftruncate)) return -1;
   return ::ftruncate(fd, length);
+}
+int rename(const char* from, const char* to) {
+  if (injected(Sys::Rename)) return -1;
+  return ::rename(from, to);
+}
+int access(const char* path, int mode) {
+  if (injected(Sys::Access)) return -1;
+  return ::access(path, mode);
 }
 
 }  // namespace sys

@@ -38,6 +38,8 @@ enum class Sys : int {
   Tcgetattr,
   Tcsetattr,
   Ftruncate,
+  Rename,
+  Access,
   Count_
 };
 inline constexpr std::size_t kSysCount = static_cast<std::size_t>(Sys::Count_);
@@ -64,6 +66,8 @@ int ioctl(int fd, unsigned long request, void* arg);
 int tcgetattr(int fd, struct termios* t);
 int tcsetattr(int fd, int when, const struct termios* t);
 int ftruncate(int fd, off_t length);
+int rename(const char* from, const char* to);
+int access(const char* path, int mode);
 }  // namespace sys
 
 // Test double: while one exists, it counts every wrapped call and fails the ones it was told

@@ -215,16 +215,6 @@ std::string reportFileName(std::string_view journal) {
   return base + ".RPT";
 }
 
-const EditorNotice kFeaturesEditor{
-    "Features Menu",
-    {"The features, ratings, lockouts and schedules are edited with the site's",
-     "management tools. This PC reads them from the shared data directory:", "",
-     "  data\\FEATURE1.FLM .. data\\FEATUR12.FLM   titles and ratings",
-     "  data\\ratings.dat                          rating names and restrictions",
-     "  data\\lockout.dat                          features not on sale",
-     "  DATA\\TIMES1.DAT .. DATA\\TIMES12.DAT      showings, seats, categories",
-     "  DATA\\DESC_1.TXT .. DATA\\DESC_12.TXT      descriptions",
-     "  data\\admsg1.TXT .. data\\admsg12.TXT      ticket advertising"}};
 
 const EditorNotice kConfigurationEditor{
     "Configuration Menu",

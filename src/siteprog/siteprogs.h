@@ -47,7 +47,6 @@ struct EditorNotice {
   std::string_view title;
   std::vector<std::string_view> lines;
 };
-extern const EditorNotice kFeaturesEditor;       // filmcfg
 extern const EditorNotice kConfigurationEditor;  // setpanel
 extern const EditorNotice kClockEditor;          // CLOKSET
 void showEditorNotice(Console& console, const EditorNotice& notice);

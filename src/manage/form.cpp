@@ -1,0 +1,580 @@
+#include "manage/form.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "console/editor.h"
+#include "console/keys.h"
+
+namespace box {
+
+namespace {
+
+constexpr std::uint8_t kSingle[6] = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
+constexpr std::uint8_t kDouble[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
+
+std::string trimmedRight(std::string_view s) {
+  std::size_t end = s.size();
+  while (end > 0 && s[end - 1] == ' ') --end;
+  return std::string(s.substr(0, end));
+}
+
+std::string fitted(std::string_view s, int width) {
+  std::string out(s.substr(0, static_cast<std::size_t>(std::max(0, width))));
+  out.resize(static_cast<std::size_t>(std::max(0, width)), ' ');
+  return out;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The cells a box covers, with the cursor and colours, put back when the box goes.
+class CoveredCells {
+ public:
+  CoveredCells(Screen& s, int top, int bottom, int left, int right)
+      : s_(s),
+        top_(top),
+        bottom_(bottom),
+        left_(left),
+        right_(right),
+        row_(s.row()),
+        col_(s.col()),
+        fg_(s.fg() | (s.blink() ? kBlink : 0)),
+        bg_(s.bg()),
+        visible_(s.cursorVisible()),
+        shape_(s.shape()) {
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c) cells_.push_back(s.at(r, c));
+  }
+  // Put back on the way out of a box; a box left by an exception stays drawn.
+  void restore() {
+    std::size_t i = 0;
+    for (int r = top_; r <= bottom_; ++r) {
+      for (int c = left_; c <= right_; ++c) {
+        const Cell& cell = cells_[i++];
+        s_.locate(r, c);
+        s_.color(cell.fg | (cell.blink ? kBlink : 0), cell.bg);
+        s_.print(cell.ch, 1);
+      }
+    }
+    s_.color(fg_, bg_);
+    s_.locate(row_, col_);
+    s_.cursorShape(shape_);
+    s_.showCursor(visible_);
+  }
+  CoveredCells(const CoveredCells&) = delete;
+  CoveredCells& operator=(const CoveredCells&) = delete;
+
+ private:
+  Screen& s_;
+  int top_, bottom_, left_, right_, row_, col_, fg_, bg_;
+  bool visible_;
+  CursorShape shape_;
+  std::vector<Cell> cells_;
+};
+
+// A box in the menu's colours, centred, with its shadow; the last text row is returned.
+struct BoxPlace {
+  int top, bottom, left, right;
+};
+BoxPlace placeBox(const std::vector<std::string>& texts) {
+  std::size_t widest = 30;
+  for (const std::string& t : texts) widest = std::max(widest, t.size());
+  const int inner = static_cast<int>(std::min<std::size_t>(widest, 70)) + 4;
+  const int height = static_cast<int>(std::min<std::size_t>(texts.size(), 16)) + 2;
+  const int left = 1 + (Screen::kCols - inner - 2) / 2;
+  const int top = std::max(3, 12 - height / 2);
+  return {top, top + height - 1, left, left + inner + 1};
+}
+
+void drawBoxFrame(Screen& s, const BoxPlace& b) {
+  s.color(kBrightWhite, kBrown);
+  drawBox(s, b.top, b.bottom, b.left, b.right, false, true);
+  s.color(kDarkGrey, kBlack);
+  for (int r = b.top + 1; r <= b.bottom + 1 && r <= Screen::kRows; ++r) {
+    s.locate(r, b.right + 1);
+    if (b.right + 1 <= Screen::kCols) s.print(' ', 1);
+  }
+  if (b.bottom + 1 <= Screen::kRows) {
+    s.locate(b.bottom + 1, b.left + 1);
+    s.print(' ', b.right - b.left + 1);
+  }
+}
+
+}  // namespace
+
+void putText(Screen& s, int row, int col, int fg, int bg, std::string_view cp437) {
+  s.locate(row, col);
+  s.color(fg, bg);
+  s.print(cp437);
+}
+
+void drawBox(Screen& s, int top, int bottom, int left, int right, bool doubleFrame, bool fill) {
+  const std::uint8_t* c = doubleFrame ? kDouble : kSingle;
+  const int inner = right - left - 1;
+  s.locate(top, left);
+  s.print(c[0], 1);
+  s.print(c[4], inner);
+  s.print(c[1], 1);
+  for (int row = top + 1; row < bottom; ++row) {
+    s.locate(row, left);
+    s.print(c[5], 1);
+    if (fill)
+      s.print(' ', inner);
+    else
+      s.locate(row, right);
+    s.print(c[5], 1);
+  }
+  s.locate(bottom, left);
+  s.print(c[2], 1);
+  s.print(c[4], inner);
+  s.print(c[3], 1);
+}
+
+void drawEditorScreen(Screen& s, std::string_view title, std::string_view keys) {
+  s.viewPrint();
+  s.color(kLightGrey, kBlue);
+  s.clsAll();
+  s.showCursor(false);
+  putText(s, kEditorTitleRow, 1, kBrightWhite, kBrown, std::string(Screen::kCols, ' '));
+  putText(s, kEditorTitleRow, 3, kBrightWhite, kBrown, "Quorvane Cinema Software");
+  putText(s, kEditorTitleRow, 40, kYellow, kBrown, title);
+  putText(s, kEditorKeyRow, 1, kBrightWhite, kBrown, std::string(Screen::kCols, ' '));
+  putText(s, kEditorKeyRow, 2, kBrightWhite, kBrown, keys.substr(0, Screen::kCols - 2));
+}
+
+void showHint(Screen& s, std::string_view text) {
+  putText(s, kEditorHintRow, 1, kLightCyan, kBlue, fitted(text, Screen::kCols));
+}
+
+void showReason(Screen& s, std::string_view text) {
+  putText(s, kEditorReasonRow, 1, kBrightWhite, kBlue, std::string(Screen::kCols, ' '));
+  if (text.empty()) return;
+  const std::string shown = fitted(text, std::min<int>(static_cast<int>(text.size()), 78));
+  putText(s, kEditorReasonRow, 1 + (Screen::kCols - static_cast<int>(shown.size())) / 2,
+          kBrightWhite, kRed, shown);
+}
+
+void showNote(Screen& s, std::string_view text) {
+  putText(s, kEditorReasonRow, 1, kYellow, kBlue, fitted(text, Screen::kCols));
+}
+
+int chooseBox(Console& con, std::string_view question, const std::vector<std::string>& lines,
+              std::string_view letters) {
+  Screen& s = con.screen();
+  std::vector<std::string> texts = lines;
+  texts.emplace_back(question);
+  const BoxPlace b = placeBox(texts);
+  CoveredCells covered(s, b.top, std::min(b.bottom + 1, Screen::kRows), b.left,
+                       std::min(b.right + 1, Screen::kCols));
+  drawBoxFrame(s, b);
+  int row = b.top + 1;
+  for (const std::string& line : lines)
+    putText(s, row++, b.left + 2, kBrightWhite, kBrown, line.substr(0, 70));
+  putText(s, row, b.left + 2, kYellow, kBrown, question.substr(0, 70));
+  s.showCursor(false);
+  for (;;) {
+    const int key = con.readKey();
+    if (key == kKeyEsc) {
+      covered.restore();
+      return -1;
+    }
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      if (key > 0 && key < 256 && lowerAscii(static_cast<char>(key)) == lowerAscii(letters[i])) {
+        covered.restore();
+        return static_cast<int>(i);
+      }
+    }
+  }
+}
+
+bool confirmBox(Console& con, std::string_view question, const std::vector<std::string>& lines) {
+  Screen& s = con.screen();
+  std::vector<std::string> texts = lines;
+  texts.push_back(std::string(question) + "  Y/N");
+  const BoxPlace b = placeBox(texts);
+  CoveredCells covered(s, b.top, std::min(b.bottom + 1, Screen::kRows), b.left,
+                       std::min(b.right + 1, Screen::kCols));
+  drawBoxFrame(s, b);
+  int row = b.top + 1;
+  for (const std::string& line : lines)
+    putText(s, row++, b.left + 2, kBrightWhite, kBrown, line.substr(0, 70));
+  putText(s, row, b.left + 2, kYellow, kBrown, question.substr(0, 64));
+  putText(s, row, b.left + 4 + static_cast<int>(std::min<std::size_t>(question.size(), 64)),
+          kBrightWhite + kBlink, kBrown, "Y/N");
+  s.showCursor(false);
+  for (;;) {
+    const int key = con.readKey();
+    if (key == 'Y' || key == 'y' || key == 'N' || key == 'n' || key == kKeyEsc) {
+      covered.restore();
+      return key == 'Y' || key == 'y';
+    }
+  }
+}
+
+LeaveChoice askUnsavedChanges(Console& con) {
+  Screen& s = con.screen();
+  const std::vector<std::string> texts = {"The changes on this screen are not saved.",
+                                          "Y saves them, N leaves them unsaved,",
+                                          "Esc goes back to editing.", "Save the changes?  Y/N"};
+  const BoxPlace b = placeBox(texts);
+  CoveredCells covered(s, b.top, std::min(b.bottom + 1, Screen::kRows), b.left,
+                       std::min(b.right + 1, Screen::kCols));
+  drawBoxFrame(s, b);
+  for (int i = 0; i < 3; ++i)
+    putText(s, b.top + 1 + i, b.left + 2, kBrightWhite, kBrown, texts[static_cast<std::size_t>(i)]);
+  putText(s, b.top + 4, b.left + 2, kYellow, kBrown, "Save the changes?");
+  putText(s, b.top + 4, b.left + 20, kBrightWhite + kBlink, kBrown, "Y/N");
+  s.showCursor(false);
+  for (;;) {
+    const int key = con.readKey();
+    LeaveChoice choice;
+    if (key == 'Y' || key == 'y')
+      choice = LeaveChoice::Save;
+    else if (key == 'N' || key == 'n')
+      choice = LeaveChoice::Discard;
+    else if (key == kKeyEsc)
+      choice = LeaveChoice::Stay;
+    else
+      continue;
+    covered.restore();
+    return choice;
+  }
+}
+
+void messageBox(Console& con, std::string_view title, const std::vector<std::string>& lines) {
+  Screen& s = con.screen();
+  std::vector<std::string> texts;
+  texts.emplace_back(title);
+  texts.insert(texts.end(), lines.begin(), lines.end());
+  texts.emplace_back("Press any key");
+  const BoxPlace b = placeBox(texts);
+  CoveredCells covered(s, b.top, std::min(b.bottom + 1, Screen::kRows), b.left,
+                       std::min(b.right + 1, Screen::kCols));
+  drawBoxFrame(s, b);
+  putText(s, b.top + 1, b.left + 2, kYellow, kBrown, title.substr(0, 70));
+  int row = b.top + 2;
+  for (const std::string& line : lines) {
+    if (row >= b.bottom - 1) break;
+    putText(s, row++, b.left + 2, kBrightWhite, kBrown, line.substr(0, 70));
+  }
+  putText(s, b.bottom - 1, b.left + 2, kLightCyan, kBrown, "Press any key");
+  s.showCursor(false);
+  (void)con.readKey();
+  covered.restore();
+}
+
+ListChoice runList(Console& con, const ListScreen& list, int selected,
+                   std::span<const int> exitKeys) {
+  Screen& s = con.screen();
+  drawEditorScreen(s, list.title, list.keys);
+  if (!list.heading.empty())
+    putText(s, list.top - 1, 2, kLightCyan, kBlue, list.heading.substr(0, 78));
+  for (std::size_t i = 0; i < list.footer.size(); ++i)
+    putText(s, list.bottom + 2 + static_cast<int>(i), 2, kLightGrey, kBlue,
+            list.footer[i].substr(0, 78));
+  const int count = static_cast<int>(list.rows.size());
+  const int shown = list.bottom - list.top + 1;
+  if (count == 0) {
+    for (;;) {
+      const int key = con.readKey();
+      if (key == kKeyEsc || std::find(exitKeys.begin(), exitKeys.end(), key) != exitKeys.end())
+        return {key, 0};
+    }
+  }
+  int lit = std::clamp(selected, 0, count - 1);
+  int first = 0;
+  for (;;) {
+    if (lit < first) first = lit;
+    if (lit >= first + shown) first = lit - shown + 1;
+    for (int r = 0; r < shown; ++r) {
+      const int i = first + r;
+      const bool on = i == lit;
+      const std::string text = i < count ? list.rows[static_cast<std::size_t>(i)] : std::string();
+      putText(s, list.top + r, 2, on ? kFocusFg : kBrightWhite, on ? kFocusBg : kBlue,
+              fitted(text, 78));
+    }
+    s.showCursor(false);
+    const int key = con.readKey();
+    if (std::find(exitKeys.begin(), exitKeys.end(), key) != exitKeys.end()) return {key, lit};
+    switch (key) {
+      case kKeyEnter: return {kKeyEnter, lit};
+      case kKeyEsc: return {kKeyEsc, lit};
+      case kKeyUp: lit = lit == 0 ? count - 1 : lit - 1; break;
+      case kKeyDown: lit = (lit + 1) % count; break;
+      case kKeyPgUp: lit = std::max(0, lit - shown); break;
+      case kKeyPgDn: lit = std::min(count - 1, lit + shown); break;
+      case kKeyHome: lit = 0; break;
+      case kKeyEnd: lit = count - 1; break;
+      default: break;
+    }
+  }
+}
+
+Field textField(int row, int col, int width, std::string value, FieldCheck check,
+                std::string hint) {
+  Field f;
+  f.kind = FieldKind::Text;
+  f.row = row;
+  f.col = col;
+  f.width = width;
+  f.value = trimmedRight(value);
+  f.check = std::move(check);
+  f.hint = std::move(hint);
+  return f;
+}
+
+Field choiceField(int row, int col, std::vector<std::string> options, std::string value,
+                  std::string hint) {
+  Field f;
+  f.kind = FieldKind::Choice;
+  f.row = row;
+  f.col = col;
+  for (const std::string& o : options) f.width = std::max(f.width, static_cast<int>(o.size()));
+  f.width = std::max(f.width, static_cast<int>(value.size()));
+  f.options = std::move(options);
+  f.value = std::move(value);
+  f.hint = std::move(hint);
+  return f;
+}
+
+Field yesNoField(int row, int col, bool yes, std::string hint) {
+  Field f;
+  f.kind = FieldKind::YesNo;
+  f.row = row;
+  f.col = col;
+  f.width = 3;
+  f.value = yes ? "Y" : "N";
+  f.hint = std::move(hint);
+  return f;
+}
+
+Field hiddenField(int row, int col, int width, std::string value, FieldCheck check,
+                  std::string hint) {
+  Field f = textField(row, col, width, std::move(value), std::move(check), std::move(hint));
+  f.kind = FieldKind::Hidden;
+  return f;
+}
+
+FieldCheck checkWholeNumber(int lowest, int highest) {
+  return [lowest, highest](std::string_view value) -> std::string {
+    std::string v(value);
+    while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+    v = trimmedRight(v);
+    const std::string range =
+        "a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
+    bool digits = !v.empty() && v.size() <= 9;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const bool sign = i == 0 && v[i] == '-' && v.size() > 1;
+      if (!sign && (v[i] < '0' || v[i] > '9')) digits = false;
+    }
+    if (!digits) return "\"" + v + "\" is not " + range;
+    const long n = std::strtol(v.c_str(), nullptr, 10);
+    if (n < lowest || n > highest) return "\"" + v + "\" is not " + range;
+    return {};
+  };
+}
+
+int Form::add(Field f) {
+  fields_.push_back(std::move(f));
+  saved_.push_back(trimmedRight(fields_.back().value));
+  return size() - 1;
+}
+
+std::string Form::text(int id) const { return trimmedRight(field(id).value); }
+
+bool Form::yes(int id) const { return field(id).value == "Y"; }
+
+int Form::choice(int id) const {
+  const Field& f = field(id);
+  for (std::size_t i = 0; i < f.options.size(); ++i)
+    if (f.options[i] == f.value) return static_cast<int>(i);
+  return -1;
+}
+
+void Form::setValue(int id, std::string value) { field(id).value = trimmedRight(value); }
+
+bool Form::changed() const {
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (trimmedRight(fields_[i].value) != saved_[i]) return true;
+  return false;
+}
+
+void Form::markSaved() {
+  for (std::size_t i = 0; i < fields_.size(); ++i) saved_[i] = trimmedRight(fields_[i].value);
+}
+
+void Form::drawField(int id, bool focused) {
+  const Field& f = field(id);
+  std::string shown = f.value;
+  if (f.kind == FieldKind::YesNo) shown = f.value == "Y" ? "Yes" : "No";
+  if (f.kind == FieldKind::Hidden) shown.clear();
+  putText(con_.screen(), f.row, f.col, focused ? kFocusFg : kValueFg,
+          focused ? kFocusBg : kScreenBg, fitted(shown, f.width));
+}
+
+void Form::draw() {
+  for (int i = 0; i < size(); ++i) drawField(i, false);
+}
+
+int Form::neighbour(int id, int direction) const {
+  const Field& from = field(id);
+  int best = -1;
+  int bestRows = 0, bestCols = 0;
+  for (int i = 0; i < size(); ++i) {
+    const Field& f = field(i);
+    const int rows = (f.row - from.row) * direction;
+    if (rows <= 0) continue;
+    const int cols = std::abs(f.col - from.col);
+    if (best < 0 || rows < bestRows || (rows == bestRows && cols < bestCols)) {
+      best = i;
+      bestRows = rows;
+      bestCols = cols;
+    }
+  }
+  if (best >= 0) return best;
+  return direction > 0 ? (id + 1) % size() : (id + size() - 1) % size();
+}
+
+bool Form::checkField(int id) {
+  const Field& f = field(id);
+  if ((f.kind == FieldKind::Text || f.kind == FieldKind::Hidden) && f.check) {
+    const std::string reason = f.check(trimmedRight(f.value));
+    if (!reason.empty()) {
+      showReason(con_.screen(), reason);
+      errorTone(con_);
+      return false;
+    }
+  }
+  showReason(con_.screen(), "");
+  return true;
+}
+
+bool Form::checkEverything() {
+  for (int i = 0; i < size(); ++i) {
+    if (!checkField(i)) {
+      current_ = i;
+      return false;
+    }
+  }
+  if (checkAll) {
+    int at = current_;
+    const std::string reason = checkAll(at);
+    if (!reason.empty()) {
+      showReason(con_.screen(), reason);
+      errorTone(con_);
+      if (at >= 0 && at < size()) current_ = at;
+      return false;
+    }
+  }
+  return true;
+}
+
+int Form::editField(int id, std::span<const int> exitKeys) {
+  Field& f = field(id);
+  Screen& s = con_.screen();
+  const auto ends = [&](int key) {
+    return key == kKeyTab || key == kKeyShiftTab || key == kKeyF2 || key == kKeyF10 ||
+           std::find(exitKeys.begin(), exitKeys.end(), key) != exitKeys.end();
+  };
+  if (f.kind == FieldKind::Text || f.kind == FieldKind::Hidden) {
+    const bool hidden = f.kind == FieldKind::Hidden;
+    drawField(id, true);
+    s.locate(f.row, f.col);
+    s.color(kFocusFg, kFocusBg);
+    std::string buf = hidden ? std::string() : f.value;
+    int stopKey = 0;
+    EditHooks hooks;
+    hooks.onKey = [&](int key) {
+      if (!ends(key)) return KeyVerdict::Edit;
+      stopKey = key;
+      return KeyVerdict::Stop;
+    };
+    const int r =
+        hidden ? editHidden(con_, buf, f.width, hooks) : editVisible(con_, buf, f.width, hooks);
+    if (!hidden || !trimmedRight(buf).empty()) f.value = trimmedRight(buf);
+    s.showCursor(false);
+    drawField(id, false);
+    if (r == kEditUp) return kKeyUp;
+    if (r == kEditDown) return kKeyDown;
+    if (r == kEditStopped) return stopKey;
+    return kKeyEnter;
+  }
+  for (;;) {
+    drawField(id, true);
+    s.locate(f.row, f.col);
+    s.cursorShape(CursorShape::Underline);
+    s.showCursor(true);
+    const int key = con_.readKey();
+    if (ends(key) || key == kKeyEnter || key == kKeyUp || key == kKeyDown) {
+      s.showCursor(false);
+      drawField(id, false);
+      return key;
+    }
+    if (f.kind == FieldKind::YesNo) {
+      if (key == 'Y' || key == 'y')
+        f.value = "Y";
+      else if (key == 'N' || key == 'n')
+        f.value = "N";
+      else if (key == kKeySpace || key == kKeyLeft || key == kKeyRight || key == '+' || key == '-')
+        f.value = f.value == "Y" ? "N" : "Y";
+      else
+        errorTone(con_);
+      continue;
+    }
+    const int n = static_cast<int>(f.options.size());
+    if (n == 0) continue;
+    const int at = choice(id);
+    if (key == kKeySpace || key == kKeyRight || key == '+') {
+      f.value = f.options[static_cast<std::size_t>((at + 1) % n)];
+    } else if (key == kKeyLeft || key == '-') {
+      f.value = f.options[static_cast<std::size_t>(at <= 0 ? n - 1 : at - 1)];
+    } else if (key > ' ' && key < 256) {
+      // The next choice starting with that letter, after the one shown.
+      bool found = false;
+      for (int k = 1; k <= n && !found; ++k) {
+        const std::string& o = f.options[static_cast<std::size_t>((std::max(at, 0) + k) % n)];
+        if (!o.empty() && lowerAscii(o[0]) == lowerAscii(static_cast<char>(key))) {
+          f.value = o;
+          found = true;
+        }
+      }
+      if (!found) errorTone(con_);
+    } else {
+      errorTone(con_);
+    }
+  }
+}
+
+FormResult Form::run(std::span<const int> exitKeys) {
+  if (fields_.empty()) return {FormEnd::Leave, kKeyF10, 0};
+  current_ = std::clamp(current_, 0, size() - 1);
+  draw();
+  for (;;) {
+    showHint(con_.screen(), field(current_).hint);
+    const int key = editField(current_, exitKeys);
+    if (key == kKeyF10) {
+      if (!changed()) return {FormEnd::Leave, key, current_};
+      const LeaveChoice c = askUnsavedChanges(con_);
+      if (c == LeaveChoice::Discard) return {FormEnd::Leave, key, current_};
+      if (c == LeaveChoice::Save && checkEverything()) return {FormEnd::Save, key, current_};
+      continue;
+    }
+    if (key == kKeyF2) {
+      if (checkEverything()) return {FormEnd::Save, key, current_};
+      continue;
+    }
+    if (!checkField(current_)) continue;
+    if (std::find(exitKeys.begin(), exitKeys.end(), key) != exitKeys.end())
+      return {FormEnd::Key, key, current_};
+    switch (key) {
+      case kKeyEnter:
+      case kKeyTab: current_ = (current_ + 1) % size(); break;
+      case kKeyShiftTab: current_ = (current_ + size() - 1) % size(); break;
+      case kKeyDown: current_ = neighbour(current_, +1); break;
+      case kKeyUp: current_ = neighbour(current_, -1); break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace box
