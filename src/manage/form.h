@@ -11,6 +11,7 @@
 //   confirmBox(con, "Clear feature 3?", {"It holds 12 tickets"})   Y/N box, Esc is no
 //   askUnsavedChanges(con)   "Save the changes?" Y saves, N discards, Esc stays
 //   messageBox(con, title, lines)                                   any key closes
+//   askHidden(con, "Current password:", 8)   typed, never shown; Esc gives nothing
 //     Boxes put back the cells they covered, so the caller need not redraw.
 //
 //   runList(con, list, selected, exitKeys)   a menu of rows: Up/Down/PgUp/PgDn/Home/End move,
@@ -34,6 +35,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +69,9 @@ enum class LeaveChoice { Save, Discard, Stay };
 LeaveChoice askUnsavedChanges(Console& con);
 // Lines in a box with "Press any key"; waits for a key.
 void messageBox(Console& con, std::string_view title, const std::vector<std::string>& lines);
+// A text typed in a box with the password editor, so nothing typed shows: Enter gives it
+// (trailing blanks dropped), Esc nothing.
+std::optional<std::string> askHidden(Console& con, std::string_view prompt, int length);
 
 struct ListScreen {
   std::string title;
