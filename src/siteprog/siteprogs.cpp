@@ -228,26 +228,6 @@ const EditorNotice kFeaturesEditor{
      "  DATA\\DESC_1.TXT .. DATA\\DESC_12.TXT      descriptions",
      "  data\\admsg1.TXT .. data\\admsg12.TXT      ticket advertising"}};
 
-const EditorNotice kConfigurationEditor{
-    "Configuration Menu",
-    {"The theatre's settings are edited with the site's management tools.",
-     "This PC reads them from the shared data directory:", "",
-     "  data\\QVS.CFG       theatre name, categories, prices and taxes, options",
-     "  data\\printer1.dat  printer, line feeds, cash drawer",
-     "  data\\pole1.dat     pole display",
-     "  data\\psec1.dat     pole display second line",
-     "  data\\options.dat   password before exit",
-     "  DATA\\zltpass.dat   password, password before refunds"}};
-
-const EditorNotice kClockEditor{
-    "Set Date & Time",
-    {"The date and time are the PC's system clock.", "",
-     "Set them as the administrator with the system's own tools, for example",
-     "  timedatectl set-time \"2026-12-22 18:30:00\"",
-     "or let the PC follow a time server (timedatectl set-ntp true).", "",
-     "No data file of the box office holds the clock; the sales date is",
-     "data\\log.dat, written when the sales day is initialized."}};
-
 void showEditorNotice(Console& console, const EditorNotice& notice) {
   Screen& s = console.screen();
   drawSiteFrame(s, notice.title, "Any key returns");

@@ -41,8 +41,6 @@ struct EditorNotice {
   std::vector<std::string_view> lines;
 };
 extern const EditorNotice kFeaturesEditor;       // filmcfg
-extern const EditorNotice kConfigurationEditor;  // setpanel
-extern const EditorNotice kClockEditor;          // CLOKSET
 void showEditorNotice(Console& console, const EditorNotice& notice);
 
 // KICKDRW: the serial port its setting names ("COM1", "COM2", "1", "2", any case; empty

@@ -113,9 +113,7 @@ TEST(EditorNotices, NameTheirFilesAndEndOnAnyKey) {
     const char* title;
     const char* mentions;
   };
-  for (const Case& c : {Case{&kFeaturesEditor, "Features Menu", "DATA\\TIMES1.DAT"},
-                        Case{&kConfigurationEditor, "Configuration Menu", "data\\QVS.CFG"},
-                        Case{&kClockEditor, "Set Date & Time", "system clock"}}) {
+  for (const Case& c : {Case{&kFeaturesEditor, "Features Menu", "DATA\\TIMES1.DAT"}}) {
     MemConsole con;
     con.pushKey(kKeyF10);
     showEditorNotice(con, *c.notice);
