@@ -479,7 +479,8 @@ int Form::editField(int id, std::span<const int> exitKeys) {
       return KeyVerdict::Stop;
     };
     const int r = editVisible(con_, buf, f.width, hooks);
-    f.value = trimmedRight(buf);
+    // A value wider than its field stays whole while the operator leaves it as shown.
+    if (trimmedRight(buf) != trimmedRight(fitted(f.value, f.width))) f.value = trimmedRight(buf);
     s.showCursor(false);
     drawField(id, false);
     if (r == kEditUp) return kKeyUp;

@@ -1,4 +1,4 @@
-// The hidden-text box of the editors: what is typed never shows, Esc gives nothing.
+// More of the form toolkit: the hidden-text box, and values wider than their field.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +40,27 @@ TEST(AskHidden, NothingOnScreenWhileTypingAndEscGivesNothing) {
   esc.pushText("abc");
   esc.pushKeys({kKeyEsc});
   EXPECT_FALSE(askHidden(esc, "Current password:", 8).has_value());
+}
+
+TEST(Form, AValueWiderThanItsFieldStaysWholeUntilItIsEdited) {
+  MemConsole con;
+  drawEditorScreen(con.screen(), "Test", "F2 Save  F10 Leave");
+  Form form(con);
+  const int wide = form.add(textField(5, 20, 5, "ABCDEFGHIJ"));
+  form.add(textField(6, 20, 5, "x"));
+  // Through the field and out again: nothing changed, so F10 leaves without a question.
+  con.pushKeys({kKeyEnter, kKeyF10});
+  EXPECT_EQ(form.run().end, FormEnd::Leave);
+  EXPECT_EQ(con.pendingSteps(), 0u);
+  EXPECT_EQ(form.text(wide), "ABCDEFGHIJ");
+  EXPECT_FALSE(form.changed());
+
+  // Typing in it edits what the field shows.
+  form.focus(wide);
+  con.pushKeys({kKeyDel, kKeyEnter, kKeyF2});
+  EXPECT_EQ(form.run().end, FormEnd::Save);
+  EXPECT_EQ(form.text(wide), "BCDE");
+  EXPECT_TRUE(form.changed());
 }
 
 }  // namespace
