@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,32 @@ TEST_F(SetPanel, PasswordOptionsAreSavedAsTheTerminalReadsThem) {
   ASSERT_TRUE(readRefundPasswordOption(atRefund).isOk());
   EXPECT_EQ(atExit, "Y");
   EXPECT_EQ(atRefund, "Y");
+}
+
+TEST_F(SetPanel, EveryScreenOpensOnDamagedFilesAndLeavesThemAsTheyWere) {
+  std::mt19937 rng(16);
+  const auto noise = [&rng](std::size_t n) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    return bytes;
+  };
+  const char* files[] = {"data/QVS.CFG",   "data/PRINTER1.DAT", "data/POLE1.DAT",
+                         "data/PSEC1.DAT", "data/OPTIONS.DAT",  "data/ZLTPASS.DAT"};
+  for (std::size_t size : {std::size_t{7}, std::size_t{3000}, std::size_t{1} << 20}) {
+    std::vector<std::string> before;
+    for (const char* f : files) {
+      put(f, noise(size));
+      before.push_back(get(f));
+    }
+    for (int screen : {'1', '2', '3', '4', '5', '6'}) {
+      MemConsole con;
+      con.pushKeys({screen, kKeyF10, kKeyEsc});
+      runSetPanel(con, setup_);
+      EXPECT_EQ(con.pendingSteps(), 0u) << size << " bytes, screen " << char(screen);
+    }
+    for (std::size_t i = 0; i < std::size(files); ++i)
+      EXPECT_EQ(get(files[i]), before[i]) << files[i] << ", " << size << " bytes";
+  }
 }
 
 TEST(SetPanelChecks, Amounts) {
