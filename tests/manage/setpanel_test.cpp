@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "datafiles/config.h"
 #include "datafiles/data_dir.h"
 #include "manage/form.h"
+#include "platform/syscalls.h"
 
 namespace box {
 namespace {
@@ -105,6 +107,38 @@ TEST_F(SetPanel, ARenamedCategoryAndTheStubAreSavedWithoutTouchingTheRest) {
   // Line 37 from "N" to "Y"; line 41 "y" keeps its spelling, line 38 "n" too.
   expected.replace(expected.find("\r\nN\r\nn\r\n"), 5, "\r\nY\r\n");
   EXPECT_EQ(get("data/QVS.CFG"), expected);
+}
+
+TEST_F(SetPanel, AFullDiskKeepsTheOldFileAndTheChangesOnTheScreen) {
+  const auto typePrice = [](MemConsole& con) {
+    con.pushKeys({'2', kKeyEnter, kKeyCtrlY});
+    con.pushText("7.25");
+    con.pushKeys({kKeyEnter, kKeyF2});
+  };
+  {
+    MemConsole con;
+    typePrice(con);
+    FaultInjector faults;
+    faults.failFrom(Sys::Pwrite, 1, ENOSPC);
+    EXPECT_THROW(runSetPanel(con, setup_), ScriptExhausted);
+    EXPECT_TRUE(shows(con, "Not saved")) << screenText(con);
+    EXPECT_TRUE(shows(con, "61 disk full")) << screenText(con);
+  }
+  EXPECT_EQ(get("data/QVS.CFG"), theatreFile());
+
+  // Once there is room again, F2 saves the price still on the screen.
+  MemConsole con;
+  typePrice(con);
+  con.pushKeys({' ', kKeyF2, ' ', kKeyEsc});
+  {
+    FaultInjector faults;
+    faults.failOnce(Sys::Pwrite, 1, ENOSPC);
+    runSetPanel(con, setup_);
+  }
+  EXPECT_EQ(con.pendingSteps(), 0u);
+  TheatreConfig c;
+  ASSERT_TRUE(readTheatreConfig(c).isOk());
+  EXPECT_EQ(c.categoryPrice[0], 7.5f);
 }
 
 TEST_F(SetPanel, ABadPriceIsRefusedWithItsReasonAndNothingIsWritten) {
