@@ -51,13 +51,11 @@ int fieldWidth(std::string_view value, int wanted, int col) {
   return std::min(std::max(wanted, static_cast<int>(value.size())), Screen::kCols - col + 1);
 }
 
-// The value as the operator left it; the original bytes when only its trailing blanks or
-// a part beyond the field's width were out of sight.
+// The value as the operator left it; the original bytes when only its trailing blanks were
+// out of sight.
 std::string keptOr(const Form& form, int id, const std::string& original) {
   const std::string now = form.text(id);
-  const auto width = static_cast<std::size_t>(form.field(id).width);
-  if (now == trimmedRight(std::string_view(original).substr(0, width))) return original;
-  return now;
+  return now == trimmedRight(original) ? original : now;
 }
 
 // A yes/no setting: the stored spelling stays while its meaning does not change.
@@ -249,9 +247,17 @@ void editCategories(Console& con) {
     if (b && t) shown = formatMask("$##.##", static_cast<float>(*b + *t) / 100.0f);
     putText(s, row, 58, kBrightWhite, kScreenBg, shown);
   };
+  // A category whose two amounts are as they were read is left as it stands.
+  const auto asItWas = [&](std::size_t i) {
+    return form.text(base[i]) == baseText[i] && form.text(tax[i]) == taxText[i];
+  };
   // A price field checks itself and then the sum with its partner.
   const auto priceCheck = [&](std::size_t i, bool isBase) {
     return [&, i, isBase](std::string_view v) -> std::string {
+      if (asItWas(i)) {
+        sellingView(i);
+        return {};
+      }
       const std::string own = checkAmount(v);
       sellingView(i);
       if (!own.empty()) return own;
@@ -266,7 +272,8 @@ void editCategories(Console& con) {
     label(s, row, "   " + std::to_string(i + 1));
     name[i] = form.add(textField(
         row, 14, kNameWidth, asRead.categoryName[i],
-        [](std::string_view v) -> std::string {
+        [was = trimmedRight(asRead.categoryName[i])](std::string_view v) -> std::string {
+          if (v == was) return {};
           for (char c : v)
             if (static_cast<unsigned char>(c) < 0x20)
               return "A control character cannot be stored here";
@@ -289,6 +296,7 @@ void editCategories(Console& con) {
   note(s, 20, "data\\QVS.CFG lines 11-18, 20-23 and 44-49; the other lines stay as they are.");
   form.checkAll = [&](int& at) -> std::string {
     for (std::size_t i = 0; i < kCategoryCount; ++i) {
+      if (asItWas(i)) continue;
       const std::string r =
           checkSellingPrice(*parseCents(form.text(base[i])), *parseCents(form.text(tax[i])));
       if (!r.empty()) {
@@ -350,7 +358,8 @@ void editTicketOptions(Console& con) {
   const std::string blankerText = std::to_string(asRead.blankerMinutes);
   const int blanker = form.add(textField(
       row, col, 5, blankerText,
-      [](std::string_view v) -> std::string {
+      [&blankerText](std::string_view v) -> std::string {
+        if (v == blankerText) return {};
         std::string r = checkWholeNumber(0, kMostBlankerMinutes)(v);
         if (r.empty()) return {};
         return r + ": from 547 up it never blanks";

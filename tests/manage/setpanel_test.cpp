@@ -169,6 +169,19 @@ TEST_F(SetPanel, ABadPriceIsRefusedWithItsReasonAndNothingIsWritten) {
   }
 }
 
+TEST_F(SetPanel, ValuesAlreadyOutsideTheLimitsStayUntilTheirFieldIsEdited) {
+  std::string file = theatreFile();
+  file.replace(file.find("\r\n6.25\r\n") + 2, 4, "150");
+  file.replace(file.find("ADULT"), 5, "GENERAL ADMISSION");
+  put("data/QVS.CFG", file);
+  // Through category 1's name, price and tax unchanged, to category 2's price.
+  run({'2', kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyCtrlY, '5', kKeyEnter, kKeyF2, ' ',
+       kKeyEsc});
+  std::string expected = file;
+  expected.replace(expected.find("\r\n4\r\n"), 5, "\r\n5\r\n");
+  EXPECT_EQ(get("data/QVS.CFG"), expected);
+}
+
 TEST_F(SetPanel, LeavingWithUnsavedChangesAsksFirst) {
   // N at the question leaves without writing; Esc stays, and F2 then saves.
   run({'1', kKeyCtrlY, 'X', kKeyF10, 'n', kKeyEsc});
