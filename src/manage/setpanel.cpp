@@ -1,7 +1,10 @@
 #include "manage/setpanel.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "console/keys.h"
