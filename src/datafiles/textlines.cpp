@@ -54,8 +54,20 @@ std::string_view TextLines::line(int n) const {
 void TextLines::set(int n, std::string_view text) {
   if (n < 1) return;
   if (n > count() && !lines_.empty() && lines_.back().end.empty()) lines_.back().end = newline_;
-  while (count() < n) lines_.push_back({std::string(), newline_});
+  while (count() < n) {
+    lines_.push_back({std::string(), newline_});
+    keepApart(count());
+  }
   lines_[static_cast<std::size_t>(n - 1)].text = std::string(text);
+  keepApart(n);
+}
+
+void TextLines::keepApart(int n) {
+  // A lone CR before an empty line ended by LF would read back as one CR LF.
+  if (n < 2) return;
+  Line& l = lines_[static_cast<std::size_t>(n - 1)];
+  if (l.text.empty() && l.end == "\n" && lines_[static_cast<std::size_t>(n - 2)].end == "\r")
+    l.end = "\r\n";
 }
 
 std::string TextLines::bytes() const {

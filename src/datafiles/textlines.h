@@ -31,6 +31,8 @@ class TextLines {
   Status save(std::string_view dosName) const;
 
  private:
+  void keepApart(int n);
+
   struct Line {
     std::string text;
     std::string end;

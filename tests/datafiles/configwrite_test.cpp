@@ -54,6 +54,16 @@ TEST(TextLines, SetPastTheEndTakesTheFilesLineEnd) {
   TextLines t = TextLines::fromBytes("a\r\nb\nc");
   t.set(2, "B2");
   EXPECT_EQ(t.bytes(), "a\r\nB2\nc");
+
+  // A lone CR, then a line emptied: its LF must not join the CR into one line end.
+  TextLines cr = TextLines::fromBytes("a\rb\nc\n");
+  cr.set(2, "");
+  EXPECT_EQ(TextLines::fromBytes(cr.bytes()).count(), 3) << cr.bytes();
+  EXPECT_EQ(TextLines::fromBytes(cr.bytes()).line(3), "c");
+  TextLines grown = TextLines::fromBytes("a\nb\r");
+  grown.set(4, "X");
+  EXPECT_EQ(TextLines::fromBytes(grown.bytes()).count(), 4) << grown.bytes();
+  EXPECT_EQ(TextLines::fromBytes(grown.bytes()).line(4), "X");
 }
 
 TEST(TextLines, ItemLinesReadBackAsTheItem) {
