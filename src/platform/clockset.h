@@ -11,7 +11,8 @@
 namespace box {
 
 // Why the clock cannot be set from here, in words for the operator; empty when it can:
-//   - network time keeps the clock (a time daemon runs, or the kernel clock is synchronised);
+//   - network time keeps the clock: a time daemon runs (systemd-timesyncd, chronyd, ntpd), or
+//     the kernel clock is synchronised (what timedatectl reports as NTPSynchronized);
 //   - the program lacks the capability to set the time (CAP_SYS_TIME).
 std::string systemClockRefusal();
 
