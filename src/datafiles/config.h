@@ -119,7 +119,9 @@ Status writeRefundPasswordOption(std::string_view value);
 // Stored blank-padded to 8 characters, the length the password prompt returns.
 inline constexpr std::size_t kPasswordLength = 8;
 Status writeStoredPassword(std::string_view password);
-// The typed password against the stored one, both as the prompt returns them (padded to 8).
+// The typed password against the stored one: letter case not counted, as the terminal
+// compares them; both taken padded to 8, so a stored text the terminal never matches because
+// it is not padded still proves the operator knows it.
 bool passwordMatches(std::string_view typed, std::string_view stored);
 
 }  // namespace box

@@ -175,7 +175,11 @@ Status writeStoredPassword(std::string_view password) {
 }
 
 bool passwordMatches(std::string_view typed, std::string_view stored) {
-  return padded(typed, kPasswordLength) == padded(stored, kPasswordLength);
+  const std::string a = padded(typed, kPasswordLength), b = padded(stored, kPasswordLength);
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (std::size_t i = 0; i < kPasswordLength; ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
 }
 
 }  // namespace box

@@ -271,8 +271,10 @@ TEST_F(ConfigWrite, PasswordIsStoredPaddedTo8) {
   EXPECT_EQ(refunds, "Y");
   EXPECT_EQ(exitOption, "Y");
   EXPECT_TRUE(passwordMatches("usher", stored));
-  EXPECT_FALSE(passwordMatches("Usher", stored));
+  EXPECT_TRUE(passwordMatches("USHER", stored)) << "letter case does not count";
   EXPECT_FALSE(passwordMatches("ushe", stored));
+  EXPECT_FALSE(passwordMatches(" usher", stored));
+  EXPECT_TRUE(passwordMatches("usher", "usher")) << "the text is known, padded or not";
 }
 
 }  // namespace

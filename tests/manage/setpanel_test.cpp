@@ -290,6 +290,8 @@ TEST_F(SetPanel, PasswordChangesOnlyAfterTheCurrentOneIsTyped) {
        "That is not the current password."},
       {"right current, new typed twice", "usher", "s3cret", "s3cret", "s3cret  ",
        "Each terminal takes the change at its next restart."},
+      {"current typed in capitals, as the terminal takes it", "USHER", "n3w", "n3w", "n3w     ",
+       "Each terminal takes the change at its next restart."},
       {"the two new ones differ", "usher", "s3cret", "secret", "usher   ",
        "The two new passwords were not the same."},
       {"an empty new one", "usher", "", "", "usher   ", "A password needs at least one"},
