@@ -61,8 +61,8 @@ Status readTheatreConfig(TheatreConfig& c) {
   return kept;
 }
 
-Status readPrinterSettings(PrinterSettings& s) {
-  Result<ItemReader> r = ItemReader::open(printerFileName(stationNumber()));
+Status readPrinterSettings(PrinterSettings& s, std::string_view file) {
+  Result<ItemReader> r = ItemReader::open(file);
   if (!r) {
     s.lineFeeds = 5;
     return r.code();
@@ -83,8 +83,8 @@ Status readPrinterSettings(PrinterSettings& s) {
   return kept;
 }
 
-Status readPoleSettings(PoleSettings& s, int lastItem) {
-  Result<ItemReader> r = ItemReader::open(poleFileName(stationNumber()));
+Status readPoleSettings(PoleSettings& s, int lastItem, std::string_view file) {
+  Result<ItemReader> r = ItemReader::open(file);
   if (!r) return r.code();
   Status st = r->readField(s.fitted);
   if (st && (s.fitted == "Y" || s.fitted == "y")) {
@@ -103,8 +103,8 @@ Status readPoleSettings(PoleSettings& s, int lastItem) {
   return st;
 }
 
-Status readPoleSecondLine(std::string& field) {
-  Result<ItemReader> r = ItemReader::open(poleSecondLineFileName(stationNumber()));
+Status readPoleSecondLine(std::string& field, std::string_view file) {
+  Result<ItemReader> r = ItemReader::open(file);
   if (!r) return r.code();
   std::string item;
   Status st = r->readField(item);

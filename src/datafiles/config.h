@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "datafiles/numbering.h"
+#include "datafiles/station.h"
 #include "platform/error.h"
 
 namespace box {
@@ -60,7 +61,7 @@ struct PrinterSettings {
 };
 // Any item that fails to read sets the line-feed count to 5 and the next item is still read;
 // a count outside 1-9 becomes 5.
-Status readPrinterSettings(PrinterSettings& settings);
+Status readPrinterSettings(PrinterSettings& settings, std::string_view file = printerFileName(stationNumber()));
 inline int lineFeedsOrDefault(int count) { return count < 1 || count > 9 ? 5 : count; }
 
 // data\pole1.dat.
@@ -74,12 +75,13 @@ struct PoleSettings {
   std::string greeting;        // item 7: "N" = no greeting
 };
 // Item 1, and items 2..lastItem only when item 1 is "Y" in either case.
-Status readPoleSettings(PoleSettings& settings, int lastItem = 7);
+Status readPoleSettings(PoleSettings& settings, int lastItem = 7,
+                        std::string_view file = poleFileName(stationNumber()));
 
 // data\psec1.dat: one item, padded with blanks or cut to 45 characters. A missing file leaves
 // `field` as it was (45 blanks when the caller starts with poleSecondLineBlank()).
 inline constexpr std::size_t kPoleSecondLineWidth = 45;
-Status readPoleSecondLine(std::string& field);
+Status readPoleSecondLine(std::string& field, std::string_view file = poleSecondLineFileName(stationNumber()));
 inline std::string poleSecondLineBlank() { return std::string(kPoleSecondLineWidth, ' '); }
 
 // data\options.dat record 9: "Y" any case = a password guards exit (and, with zltpass.dat
@@ -89,5 +91,37 @@ Status readExitPasswordOption(std::string& value);
 // password (blank-padded to 8), record 3 "Y" any case = refunds need the password too.
 Status readStoredPassword(std::string& password);
 Status readRefundPasswordOption(std::string& value);
+
+// The files of one terminal's printer and pole display; terminal 1 has the names above.
+struct TerminalSettingsFiles {
+  std::string printer, pole, poleSecondLine;
+};
+TerminalSettingsFiles terminalSettingsFiles(int terminal);
+
+// The writers of the configuration program. Each rewrites only the lines whose value differs
+// between `edited` and `asRead` (what was read before the editing), keeps every other byte
+// of the file as it stands on disk at the moment of writing, and replaces the file whole:
+// readers see the old file or the new one, and a failed write leaves the old one.
+Status writeTheatreConfig(const TheatreConfig& edited, const TheatreConfig& asRead);
+Status writePrinterSettings(const PrinterSettings& edited, const PrinterSettings& asRead,
+                            std::string_view file = printerFileName(stationNumber()));
+// All seven pole items, also when item 1 does not switch the display on (line k = item k).
+Status readPoleItems(PoleSettings& settings, std::string_view file = poleFileName(stationNumber()));
+Status writePoleSettings(const PoleSettings& edited, const PoleSettings& asRead,
+                         std::string_view file = poleFileName(stationNumber()));
+// Texts compared as the terminal takes them, padded or cut to 45.
+Status writePoleSecondLine(std::string_view edited, std::string_view asRead,
+                           std::string_view file = poleSecondLineFileName(stationNumber()));
+
+// Record values, written whole in place as every station writes records.
+Status writeExitPasswordOption(std::string_view value);
+Status writeRefundPasswordOption(std::string_view value);
+// Stored blank-padded to 8 characters, the length the password prompt returns.
+inline constexpr std::size_t kPasswordLength = 8;
+Status writeStoredPassword(std::string_view password);
+// The typed password against the stored one: letter case not counted, as the terminal
+// compares them; both taken padded to 8, so a stored text the terminal never matches because
+// it is not padded still proves the operator knows it.
+bool passwordMatches(std::string_view typed, std::string_view stored);
 
 }  // namespace box

@@ -263,6 +263,37 @@ void messageBox(Console& con, std::string_view title, const std::vector<std::str
   covered.restore();
 }
 
+std::optional<std::string> askHidden(Console& con, std::string_view prompt, int length) {
+  Screen& s = con.screen();
+  const std::vector<std::string> texts = {std::string(prompt) + "  " + std::string(length, ' '),
+                                          "Enter takes it, Esc goes back."};
+  const BoxPlace b = placeBox(texts);
+  CoveredCells covered(s, b.top, std::min(b.bottom + 1, Screen::kRows), b.left,
+                       std::min(b.right + 1, Screen::kCols));
+  drawBoxFrame(s, b);
+  putText(s, b.top + 1, b.left + 2, kYellow, kBrown, prompt.substr(0, 60));
+  putText(s, b.top + 2, b.left + 2, kLightCyan, kBrown, texts[1]);
+  const int col = b.left + 4 + static_cast<int>(std::min<std::size_t>(prompt.size(), 60));
+  putText(s, b.top + 1, col, kFocusFg, kFocusBg,
+          std::string(static_cast<std::size_t>(length), ' '));
+  s.locate(b.top + 1, col);
+  std::string typed;
+  bool escaped = false;
+  EditHooks hooks;
+  hooks.onKey = [&](int key) {
+    if (key != kKeyEsc) return KeyVerdict::Edit;
+    escaped = true;
+    return KeyVerdict::Stop;
+  };
+  for (;;) {
+    const int r = editHidden(con, typed, length, hooks);
+    if (escaped || r == kEditEnter) break;
+  }
+  covered.restore();
+  if (escaped) return std::nullopt;
+  return trimmedRight(typed);
+}
+
 ListChoice runList(Console& con, const ListScreen& list, int selected,
                    std::span<const int> exitKeys) {
   Screen& s = con.screen();
@@ -491,7 +522,13 @@ int Form::editField(int id, std::span<const int> exitKeys) {
     };
     const int r =
         hidden ? editHidden(con_, buf, f.width, hooks) : editVisible(con_, buf, f.width, hooks);
-    if (!hidden || !trimmedRight(buf).empty()) f.value = trimmedRight(buf);
+    if (hidden) {
+      // An untouched hidden field keeps its value: nothing of it was ever shown to edit.
+      if (!trimmedRight(buf).empty()) f.value = trimmedRight(buf);
+    } else if (trimmedRight(buf) != trimmedRight(fitted(f.value, f.width))) {
+      // A value wider than its field stays whole while the operator leaves it as shown.
+      f.value = trimmedRight(buf);
+    }
     s.showCursor(false);
     drawField(id, false);
     if (r == kEditUp) return kKeyUp;

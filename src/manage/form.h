@@ -13,6 +13,7 @@
 //   askUnsavedChanges(con)   "Save the changes?" Y saves, N discards, Esc stays
 //   chooseBox(con, question, lines, "CK")   the index of the letter pressed, -1 for Esc
 //   messageBox(con, title, lines)                                   any key closes
+//   askHidden(con, "Current password:", 8)   typed, never shown; Esc gives nothing
 //     Boxes put back the cells they covered, so the caller need not redraw.
 //
 //   runList(con, list, selected, exitKeys)   a menu of rows: Up/Down/PgUp/PgDn/Home/End move,
@@ -39,6 +40,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +78,9 @@ int chooseBox(Console& con, std::string_view question, const std::vector<std::st
               std::string_view letters);
 // Lines in a box with "Press any key"; waits for a key.
 void messageBox(Console& con, std::string_view title, const std::vector<std::string>& lines);
+// A text typed in a box with the password editor, so nothing typed shows: Enter gives it
+// (trailing blanks dropped), Esc nothing.
+std::optional<std::string> askHidden(Console& con, std::string_view prompt, int length);
 
 struct ListScreen {
   std::string title;

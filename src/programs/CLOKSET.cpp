@@ -1,14 +1,15 @@
-// CLOKSET: setting the date and time: where the clock is set on this PC.
+// CLOKSET: the PC's date and time: shown, and set where the system lets this program.
 #include <cstdio>
 #include <exception>
 
 #include "console/console.h"
-#include "siteprog/siteprogs.h"
+#include "manage/clokset.h"
 
 int main() {
   try {
     auto console = box::openTerminalConsole();
-    box::showEditorNotice(*console, box::kClockEditor);
+    box::SystemClockSetter clock;
+    box::runClockSet(*console, clock);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "CLOKSET: %s\n", e.what());
     return 1;

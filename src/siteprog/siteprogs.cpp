@@ -215,35 +215,6 @@ std::string reportFileName(std::string_view journal) {
   return base + ".RPT";
 }
 
-
-const EditorNotice kConfigurationEditor{
-    "Configuration Menu",
-    {"The theatre's settings are edited with the site's management tools.",
-     "This PC reads them from the shared data directory:", "",
-     "  data\\QVS.CFG       theatre name, categories, prices and taxes, options",
-     "  data\\printer1.dat  printer, line feeds, cash drawer", "  data\\pole1.dat     pole display",
-     "  data\\psec1.dat     pole display second line", "  data\\options.dat   password before exit",
-     "  DATA\\zltpass.dat   password, password before refunds"}};
-
-const EditorNotice kClockEditor{
-    "Set Date & Time",
-    {"The date and time are the PC's system clock.", "",
-     "Set them as the administrator with the system's own tools, for example",
-     "  timedatectl set-time \"2026-12-22 18:30:00\"",
-     "or let the PC follow a time server (timedatectl set-ntp true).", "",
-     "No data file of the box office holds the clock; the sales date is",
-     "data\\log.dat, written when the sales day is initialized."}};
-
-void showEditorNotice(Console& console, const EditorNotice& notice) {
-  Screen& s = console.screen();
-  drawSiteFrame(s, notice.title, "Any key returns");
-  put(s, 3, 6, kYellow, kBlue, "This editor is not part of this installation.");
-  int row = 5;
-  for (std::string_view line : notice.lines) put(s, row++, 6, kBrightWhite, kBlue, line);
-  put(s, 23, 28, kYellow, kBlue, "Press any key to continue");
-  waitAnyKey(console);
-}
-
 int drawerPortNumber(std::string_view setting) {
   const std::string v = upperAscii(site::trimBoth(setting));
   if (v.empty() || v == "COM1" || v == "1") return 1;

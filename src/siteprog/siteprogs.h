@@ -41,16 +41,6 @@ std::string showSalesReport(Console& console, const ReportRange& range);
 // The report file of a journal: data\JOURNAL\20261222.JNL -> data\JOURNAL\20261222.RPT.
 std::string reportFileName(std::string_view journal);
 
-// The editors that are not part of this installation: a plain screen naming the files they
-// look after, ended by any key.
-struct EditorNotice {
-  std::string_view title;
-  std::vector<std::string_view> lines;
-};
-extern const EditorNotice kConfigurationEditor;  // setpanel
-extern const EditorNotice kClockEditor;          // CLOKSET
-void showEditorNotice(Console& console, const EditorNotice& notice);
-
 // KICKDRW: the serial port its setting names ("COM1", "COM2", "1", "2", any case; empty
 // means COM1), 0 for anything else.
 int drawerPortNumber(std::string_view setting);

@@ -107,24 +107,5 @@ TEST(TerminalStart, MissingOrUnknownBuildStillGoesBackToTheMenu) {
   EXPECT_EQ(unknown.log[1], "replace /opt/box/korvelt");
 }
 
-TEST(EditorNotices, NameTheirFilesAndEndOnAnyKey) {
-  struct Case {
-    const EditorNotice* notice;
-    const char* title;
-    const char* mentions;
-  };
-  for (const Case& c : {Case{&kConfigurationEditor, "Configuration Menu", "data\\QVS.CFG"},
-                        Case{&kClockEditor, "Set Date & Time", "system clock"}}) {
-    MemConsole con;
-    con.pushKey(kKeyF10);
-    showEditorNotice(con, *c.notice);
-    EXPECT_EQ(con.pendingSteps(), 0u);
-    std::string all;
-    for (int r = 1; r <= 25; ++r) all += con.rowText(r);
-    EXPECT_NE(all.find(c.title), std::string::npos) << c.title;
-    EXPECT_NE(all.find(c.mentions), std::string::npos) << c.title;
-  }
-}
-
 }  // namespace
 }  // namespace box
