@@ -9,7 +9,8 @@
 // in the measured part, over four, over its length (after a second of warm-up, when every
 // printer's FIFO has filled). A desk's lock waits are seen from outside: every 2 ms its
 // process's system call is read from /proc/<pid>/syscall, and a run of readings showing it in
-// fcntl(F_OFD_SETLKW) is one wait.
+// fcntl(F_OFD_SETLKW) is one wait; their sum over the run's length is the share of its time a
+// terminal stood waiting for another.
 #include <fcntl.h>
 #include <sys/syscall.h>
 
@@ -122,6 +123,7 @@ struct Run {
   double salesPerSecond = 0;
   double longestLockWaitMs = 0;
   int longestWaiter = 0;
+  double lockWaitShare = 0;  // of the terminals' time
   std::size_t printedBytes = 0, printedTickets = 0;
   std::vector<double> saleMs;
 };
@@ -158,25 +160,30 @@ std::optional<Run> run(int k, int seconds) {
 
     // The lock-wait sampler runs for the whole run, warm-up included.
     std::thread sampler([&] {
+      const Steady::time_point start = Steady::now();
       std::vector<Steady::time_point> since(desks.size());
       std::vector<bool> waiting(desks.size(), false);
+      double waitedMs = 0;
+      const auto waitEnded = [&](std::size_t i) {
+        const double ms = msSince(since[i]);
+        waitedMs += ms;
+        if (ms > result.longestLockWaitMs) {
+          result.longestLockWaitMs = ms;
+          result.longestWaiter = desks[i].station;
+        }
+      };
       while (!stop) {
         for (std::size_t i = 0; i < desks.size(); ++i) {
           const bool now = waitsForLock(desks[i].terminal->pid());
           if (now && !waiting[i]) since[i] = Steady::now();
-          if (!now && waiting[i] && msSince(since[i]) > result.longestLockWaitMs) {
-            result.longestLockWaitMs = msSince(since[i]);
-            result.longestWaiter = desks[i].station;
-          }
+          if (!now && waiting[i]) waitEnded(i);
           waiting[i] = now;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kSampleMs));
       }
       for (std::size_t i = 0; i < desks.size(); ++i)
-        if (waiting[i] && msSince(since[i]) > result.longestLockWaitMs) {
-          result.longestLockWaitMs = msSince(since[i]);
-          result.longestWaiter = desks[i].station;
-        }
+        if (waiting[i]) waitEnded(i);
+      result.lockWaitShare = waitedMs / msSince(start) / static_cast<double>(desks.size());
     });
 
     std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds));
@@ -220,13 +227,14 @@ int main(int argc, char** argv) {
     if (!r) return 1;
     const std::string waiter =
         r->longestWaiter ? " (terminal " + std::to_string(r->longestWaiter) + ")" : "";
+    const char* plural = k == 1 ? "" : "s";
     std::printf(
-        "%d terminal%s, one feature: %.2f sales/s; space bar to sale screen back median "
-        "%.2f s, longest %.2f s; longest lock wait %.0f ms%s\n",
-        k, k == 1 ? "" : "s", r->salesPerSecond,
-        r->saleMs.empty() ? 0.0 : median(r->saleMs) / 1000.0,
-        r->saleMs.empty() ? 0.0 : *std::max_element(r->saleMs.begin(), r->saleMs.end()) / 1000.0,
-        r->longestLockWaitMs, waiter.c_str());
+        "%d terminal%s, one feature: %.2f sales/s; sale screen back after the space bar: "
+        "median %.2f s, longest %.2f s\n",
+        k, plural, r->salesPerSecond, r->saleMs.empty() ? 0.0 : median(r->saleMs) / 1000.0,
+        r->saleMs.empty() ? 0.0 : *std::max_element(r->saleMs.begin(), r->saleMs.end()) / 1000.0);
+    std::printf("%d terminal%s: waiting for locks %.0f%% of the time, longest wait %.0f ms%s\n", k,
+                plural, 100.0 * r->lockWaitShare, r->longestLockWaitMs, waiter.c_str());
     if (k == 1) one = r->salesPerSecond;
     if (k == 4) four = r->salesPerSecond;
     longest = std::max(longest, r->longestLockWaitMs);
