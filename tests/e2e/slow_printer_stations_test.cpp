@@ -1,4 +1,4 @@
-// Four terminals selling at once on one data directory, each printing on a slow printer of
+// Two and four terminals selling at once on one data directory, each printing on a slow printer of
 // its own, and a DOS station that holds a feature's ticket numbers while our terminal waits.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -202,14 +203,15 @@ class SlowPrinterSite : public ::testing::Test {
 struct Spread {
   const char* name;
   std::vector<int> features;  // of terminals 1, 2, 3 ...
+  friend void PrintTo(const Spread& s, std::ostream* os) { *os << s.name; }
 };
 
-class FourDesks : public SlowPrinterSite, public ::testing::WithParamInterface<Spread> {};
+class DesksAtOnce : public SlowPrinterSite, public ::testing::WithParamInterface<Spread> {};
 
 // Every count reconciles: per feature, seats = attendance = journal lines = printed tickets,
 // each number issued once and the run of numbers unbroken; per terminal, its total = its
 // journal lines = its printed tickets; the four lines of a sale stand together.
-TEST_P(FourDesks, EveryCountReconciles) {
+TEST_P(DesksAtOnce, EveryCountReconciles) {
   const std::vector<int>& features = GetParam().features;
   for (std::size_t i = 0; i < features.size(); ++i) addDesk(static_cast<int>(i) + 1, features[i]);
   ASSERT_FALSE(HasFailure());
@@ -271,9 +273,10 @@ TEST_P(FourDesks, EveryCountReconciles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(SlowPrinters, FourDesks,
-                         ::testing::Values(Spread{"OneFeature", {1, 1, 1, 1}},
-                                           Spread{"ThreeFeatures", {1, 2, 3, 1}}),
+INSTANTIATE_TEST_SUITE_P(SlowPrinters, DesksAtOnce,
+                         ::testing::Values(Spread{"TwoOnTwoFeatures", {1, 2}},
+                                           Spread{"FourOnOneFeature", {1, 1, 1, 1}},
+                                           Spread{"FourOnThreeFeatures", {1, 2, 3, 1}}),
                          [](const auto& spread) { return std::string(spread.param.name); });
 
 // A DOS station holds feature 1's ticket numbers: records 10 to 45 of data\TICKNUM.DAT,
