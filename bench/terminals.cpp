@@ -109,7 +109,7 @@ void sellUntilStopped(Desk& d, const std::atomic<bool>& stop) {
             d,
             [&] {
               return moneyTotal(d.totals) == booked && t.text(14, 54, 8) != "SPACEBAR" &&
-                     t.text(15, 59, 8) != "PRINTING";
+                     t.text(15, 61, 8) != "PRINTING";
             },
             stop))
       break;

@@ -171,7 +171,7 @@ class SlowPrinterSite : public ::testing::Test {
       const bool booked = t.waitUntil(
           [&] {
             return recordValue<float>(d.totals(data_), 1) == i * kSaleAmount &&
-                   t.text(14, 54, 8) != "SPACEBAR" && t.text(15, 59, 8) != "PRINTING";
+                   t.text(14, 54, 8) != "SPACEBAR" && t.text(15, 61, 8) != "PRINTING";
           },
           kWait);
       if (!booked) return "sale " + std::to_string(i) + " not booked\n" + t.dump();
@@ -281,8 +281,8 @@ INSTANTIATE_TEST_SUITE_P(SlowPrinters, DesksAtOnce,
 
 // A DOS station holds feature 1's ticket numbers: records 10 to 45 of data\TICKNUM.DAT,
 // bytes (10 - 1) * 128 on for 36 records. The terminal selling feature 1 sleeps in the lock
-// and prints nothing meanwhile; the one selling feature 2 is not held up. Once the DOS
-// station lets go, the waiting sale goes through with the numbers it would have had.
+// and prints nothing meanwhile; the one selling feature 2 is not held up.
+// Once the DOS station lets go, the waiting sale goes through with the numbers it would have had.
 TEST_F(SlowPrinterSite, WaitsForADosStationHoldingTheFeaturesTicketNumbers) {
   Desk& one = addDesk(1, 1);
   Desk& two = addDesk(2, 2);
@@ -340,7 +340,7 @@ TEST_F(SlowPrinterSite, WaitsForADosStationHoldingTheFeaturesTicketNumbers) {
   EXPECT_TRUE(t1.waitUntil(
       [&] {
         return recordValue<float>(one.totals(data_), 1) == kSaleAmount &&
-               t1.text(15, 59, 8) != "PRINTING";
+               t1.text(15, 61, 8) != "PRINTING";
       },
       kWait))
       << t1.dump();
