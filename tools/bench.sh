@@ -20,6 +20,7 @@ args_for() {
     commit_latency) echo "200 3" ;;
     refund_commit) echo "200 $idle" ;;
     stations) echo 3 ;;
+    terminals) echo 8 ;;
     *) echo "" ;;
   esac
 }

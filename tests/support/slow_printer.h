@@ -1,0 +1,55 @@
+// A printer on a FIFO that takes bytes at a set pace, as a ticket printer works through its
+// paper. The FIFO holds one page (4 KiB), like a small printer's receive buffer: a program
+// that writes faster waits until the printer has made room.
+//
+//   SlowPrinter lpt(dir / "lpt1", 660);            // about half a second per ticket
+//   options.env = {{"LPT1", lpt.path().string()}};
+//   ASSERT_TRUE(lpt.waitFor([](const std::string& b) { return b.size() > 100; }, 5000));
+//
+// Programs open the printer without blocking, which fails on a FIFO nobody reads; this one
+// is read from the moment it is made until it is destroyed, across any number of opens and
+// closes by the programs printing on it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace box::test {
+
+class SlowPrinter {
+ public:
+  // 0 bytes per second: takes bytes as fast as they come.
+  SlowPrinter(std::filesystem::path fifo, std::size_t bytesPerSecond);
+  ~SlowPrinter();  // stops reading and removes the FIFO
+  SlowPrinter(const SlowPrinter&) = delete;
+  SlowPrinter& operator=(const SlowPrinter&) = delete;
+
+  // False when the FIFO could not be made; then nothing reads it.
+  bool made() const { return reader_.joinable(); }
+  const std::filesystem::path& path() const { return path_; }
+
+  // Every byte taken so far.
+  std::string bytes() const;
+  // Waits until pred(bytes taken so far) holds or the time is up; whether it held.
+  bool waitFor(const std::function<bool(const std::string&)>& pred, int timeoutMs) const;
+
+ private:
+  void read();
+
+  std::filesystem::path path_;
+  std::size_t rate_;
+  int fd_ = -1;        // the reading end
+  int keepOpen_ = -1;  // a writing end that never writes, so no close reads as the end
+  int stop_[2] = {-1, -1};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable taken_;
+  std::string bytes_;
+  std::thread reader_;
+};
+
+}  // namespace box::test
