@@ -143,14 +143,17 @@ inline void sellFeature(TerminalState& st, int feature, std::string title) {
   st.showTimeText = "7:30";
 }
 
-// Counts two adults, a senior and a child and commits the sale; true when the commit ends on
-// the refreshed sale screen.
-inline bool commitFourTickets(TerminalContext& ctx) {
+// Commits a sale of these counts as entered; true when the commit ends on the refreshed sale
+// screen.
+inline bool commitTickets(TerminalContext& ctx, const std::array<std::int16_t, 6>& counts) {
   TerminalState& st = ctx.state;
-  st.ticketCount = {2, 1, 1, 0, 0, 0};
-  st.somethingToSell = st.counting = st.saleInProgress = true;
+  st.ticketCount = counts;
+  st.sale = SaleState::Entering;
   return commitSale(ctx) == Continuation::at(Step::AfterSaleRefresh);
 }
+
+// Counts two adults, a senior and a child and commits the sale.
+inline bool commitFourTickets(TerminalContext& ctx) { return commitTickets(ctx, {2, 1, 1, 0, 0, 0}); }
 
 // Commits four-ticket sales until `until` or a commit fails; the number of sales finished.
 inline int commitSalesUntil(TerminalContext& ctx, Steady::time_point until) {

@@ -99,8 +99,7 @@ TEST_F(Commit, TwoAdultsAndAChildPrintJournalAndBookOnce) {
   EXPECT_EQ(ctx_->state.lastSale, 17.0f);
   EXPECT_EQ(ctx_->state.ticketCount, (std::array<std::int16_t, 6>{}));
   EXPECT_TRUE(ctx_->state.committedInThisRun);
-  EXPECT_FALSE(ctx_->state.saleInProgress);
-  EXPECT_EQ(ctx_->openFiles.size(), 0u);
+  EXPECT_EQ(ctx_->state.sale, SaleState::Idle);
 }
 
 // A run that starts on its stored showing has had no F10 to fill in the show time.
@@ -147,19 +146,24 @@ TEST_F(Commit, SaleAmountIsSummedTicketByTicketInSinglePrecision) {
 
 // A booking the seat counter cannot hold stops the sale after its tickets printed: nothing
 // is booked, but the printed numbers are used up.
-TEST_F(Commit, AnOverflowingSeatCountRestartsWithoutReissuingPrintedNumbers) {
+// A booking that would pass 32,767 is refused before the drawer opens or a ticket prints.
+TEST_F(Commit, AnOverflowingSeatCountPrintsAndWritesNothing) {
   putInt("data/SEAT1.DAT", 30, 32766);
+  const std::string numbers = slurp("data/ticknum.dat");
+  const std::string hours = slurp("data/HOUR1.DAT");
+  const std::string station = slurp("data/station1.dat");
   console_.answer = [](test::AnswerConsole& c) {
     EXPECT_EQ(c.text(10, 15, 18), "Runtime Error # 6 ");
     return ' ';
   };
   EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
-  EXPECT_EQ(lines(journal()).size(), 3u);
+  EXPECT_EQ(console_.keysAsked, 1);
+  EXPECT_EQ(slurp(printerOut_), "");
+  EXPECT_EQ(journal(), "");
   EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 32766);
-  EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4);
-  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f);
-  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
-  EXPECT_EQ(getSingle("data/ticknum.dat", 30), 103.0f);
+  EXPECT_EQ(slurp("data/HOUR1.DAT"), hours);
+  EXPECT_EQ(slurp("data/station1.dat"), station);
+  EXPECT_EQ(slurp("data/ticknum.dat"), numbers);
 }
 
 TEST_F(Commit, WhatEachBuildSendsAroundTheTickets) {
@@ -232,30 +236,28 @@ class PrinterStopsInTicketTwo : public Commit {
   std::thread unplug_;
 };
 
-TEST_F(PrinterStopsInTicketTwo, NoKeepsTheFirstTicketAndBooksNothing) {
-  const std::string seats = slurp("data/SEAT1.DAT");
-  const std::string hours = slurp("data/HOUR1.DAT");
-  const std::string station = slurp("data/station1.dat");
+// The sale is booked before it prints: N gives up the paper, not the sale, and while the
+// cashier decides no other station waits for a lock of this one.
+TEST_F(PrinterStopsInTicketTwo, NoLeavesTheSaleBookedAndHoldsNoLockWhileAsking) {
   console_.answer = [](test::AnswerConsole& c) {
     EXPECT_EQ(c.text(14, 53, 25), "   PRINTER IS OFFLINE!   ");
-    // While the cashier decides, the feature's ticket numbers stay locked.
-    EXPECT_TRUE(*lockConflict("data\\ticknum.dat"));
+    for (const char* f : {"data\\ticknum.dat", "data\\DAY0305.JNL", "data\\SEAT1.DAT",
+                          "data\\HOUR1.DAT"})
+      EXPECT_FALSE(*lockConflict(f)) << f;
     return 'N';
   };
   EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
   unplug_.join();
 
   const auto j = lines(journal());
-  ASSERT_EQ(j.size(), 1u);
+  ASSERT_EQ(j.size(), 3u);
   EXPECT_EQ(cols(j[0], 43, 51), "******100");
-  EXPECT_EQ(slurp("data/SEAT1.DAT"), seats);
-  EXPECT_EQ(slurp("data/HOUR1.DAT"), hours);
-  EXPECT_EQ(slurp("data/station1.dat"), station);
-  // Ticket 100 is out and ticket 101 is half out: the next sale starts at 102.
-  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
+  EXPECT_EQ(cols(j[2], 43, 51), "******102");
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 33);
+  EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4 + 3);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f + 3 * 6.5f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 103.0f);
   EXPECT_EQ(getSingle("data/ticknum.dat", 30), 102.0f);
-  EXPECT_FALSE(*lockConflict("data\\ticknum.dat"));
-  EXPECT_FALSE(*lockConflict("data\\DAY0305.JNL"));
 }
 
 // The time sold is read as each row goes out: a stub printed after the cashier has loaded
@@ -274,8 +276,8 @@ TEST_F(Commit, TimeSoldIsTakenWhenItsRowIsSent) {
   };
   {
     FaultInjector faults;
-    // Rows 1-6 and the time of sale go out; the advertising block meets the end of the paper.
-    faults.failOnce(Sys::Write, 8, ENOSPC);
+    // The main part goes out; the stub meets the end of the paper.
+    faults.failOnce(Sys::Write, 2, ENOSPC);
     ASSERT_EQ(commitSale(ctx), Continuation::at(Step::AfterSaleRefresh));
   }
   EXPECT_EQ(console_.keysAsked, 1);
@@ -286,17 +288,20 @@ TEST_F(Commit, TimeSoldIsTakenWhenItsRowIsSent) {
   EXPECT_NE(out.find("<RR><F9><HW1,1><RC340,025>19:06:01\r\n"), std::string::npos) << out;
 }
 
-TEST_F(Commit, OutOfPaperAtTheFirstTicketAnsweredNoIssuesNoNumber) {
+// Given up before any ticket printed, the sale stays booked whole: journal and counters agree
+// and its numbers are never issued again.
+TEST_F(Commit, OutOfPaperAtTheFirstTicketAnsweredNoKeepsTheSaleBooked) {
   setenv("LPT1", "/dev/full", 1);
   console_.answer = [](test::AnswerConsole& c) {
     EXPECT_EQ(c.text(14, 53, 25), "   LOAD PRINTER PAPER!   ");
     return 'n';
   };
   EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
-  EXPECT_TRUE(lines(journal()).empty());
-  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 100.0f);
-  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f);
-  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30);
+  EXPECT_EQ(lines(journal()).size(), 3u);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 30), 103.0f);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 117.0f);
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 33);
 }
 
 TEST_F(Commit, YesAfterPaperIsLoadedCompletesTheSaleOnce) {
