@@ -104,9 +104,11 @@ Result<std::string> readWhole(File& f) {
   }
 }
 
+// Only the pending note must reach the disk before the journal lines do; a later phase lost
+// in a power cut leaves an earlier one, which the next start settles the same way (it only
+// looks at what the shared files hold). A kill keeps every write.
 Status setPhase(File& note, char phase) {
-  const Status st = note.writeAt(0, std::string_view(&phase, 1));
-  return st ? flushed(note) : st;
+  return note.writeAt(0, std::string_view(&phase, 1));
 }
 
 // A whole record written back as it stands, so that the later write of it takes no new room
@@ -400,16 +402,19 @@ Result<BookedSale> bookSaleRecords(const SaleOrder& order, SaleFault& fault) {
     return stop(st, saleNoteFileName(order.terminal));
   }
 
-  // 4. The journal: a disk full here leaves no piece of a line and no sale.
-  if (Status st = locks.journal->append(note.lines);
-      !st || !(st = flushed(locks.journal->file()))) {
-    (void)locks.journal->file().truncate(note.journalAt);
+  // 4. The journal, flushed as it is closed: a disk full here leaves no piece of a line and
+  // no sale.
+  if (Status st = locks.journal->append(note.lines); !st) {
     (void)setPhase(*noteFile, kNoSale);
     return stop(st, order.journalName);
   }
-
-  (void)locks.journal->close();
+  const Status journalled = locks.journal->close();
   locks.journal.reset();
+  if (!journalled) {
+    // The lines may not have reached the disk: the note stays pending, and the next start
+    // finds out which.
+    return stop(journalled, order.journalName);
+  }
 
   // 5. bookSale. From here on a failure leaves the note pending for the next start.
   if (Status st = writeSeats(seats, note); !st || !(st = seats.finish())) {
