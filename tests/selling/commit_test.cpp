@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -170,8 +173,8 @@ TEST_F(Commit, WhatEachBuildSendsAroundTheTickets) {
   struct Case {
     TerminalBuild build;
     const char* printer;
-    std::string before;  // the drawer pulse
-    std::string after;   // the end of the sale's printer stream
+    std::string before;    // the drawer pulse
+    std::string after;     // the end of the sale's printer stream
     const char* taxShown;  // line 42 on the options block after the commit
   } cases[] = {
       {TerminalBuild::Receipt, "EPSON TM-T85", std::string("\x1b\x70\x00\x19\x7d", 5),
@@ -241,8 +244,8 @@ class PrinterStopsInTicketTwo : public Commit {
 TEST_F(PrinterStopsInTicketTwo, NoLeavesTheSaleBookedAndHoldsNoLockWhileAsking) {
   console_.answer = [](test::AnswerConsole& c) {
     EXPECT_EQ(c.text(14, 53, 25), "   PRINTER IS OFFLINE!   ");
-    for (const char* f : {"data\\ticknum.dat", "data\\DAY0305.JNL", "data\\SEAT1.DAT",
-                          "data\\HOUR1.DAT"})
+    for (const char* f :
+         {"data\\ticknum.dat", "data\\DAY0305.JNL", "data\\SEAT1.DAT", "data\\HOUR1.DAT"})
       EXPECT_FALSE(*lockConflict(f)) << f;
     return 'N';
   };
@@ -425,6 +428,59 @@ TEST_F(Commit, TwoStationsSellingTheSameShowingLoseAndDoubleNothing) {
     const std::string category = cols(j[i], 58, 62);
     EXPECT_EQ(category, i % 3 == 2 ? "CHILD" : "ADULT") << i;
     EXPECT_TRUE(seen.insert(category + cols(j[i], 43, 51)).second) << j[i];
+  }
+}
+
+// A file the station may not write (here made read-only in a mount namespace of a child's
+// own): the sale stops before the drawer or a ticket, names the file, and writes nothing.
+TEST_F(Commit, AFileTheStationMayNotWriteRefusesTheSaleAndNamesIt) {
+  spit("data/DAY0305.JNL", "");
+  struct Case {
+    const char* file;   // under the site directory
+    const char* named;  // as the screen names it
+  } cases[] = {
+      {"data/DAY0305.JNL", "CANNOT WRITE DATA\\DAY0305.JNL"},
+      {"data/ticknum.dat", "CANNOT WRITE DATA\\TICKNUM.DAT"},
+      {"data/SEAT1.DAT", "CANNOT WRITE DATA\\SEAT1.DAT"},
+      {"data/station1.dat", "CANNOT WRITE DATA\\STATION1.DAT"},
+  };
+  const char* shared[] = {"data/DAY0305.JNL", "data/ticknum.dat", "data/SEAT1.DAT",
+                          "data/HOUR1.DAT", "data/station1.dat"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::map<std::string, std::string> before;
+    for (const char* f : shared) before[f] = slurp(f);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = inChild([&] {
+      const std::string path = (dir_ / c.file).string();
+      if (unshare(CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return 77;
+      std::string shown;
+      console_.answer = [&shown](test::AnswerConsole& con) {
+        for (int row = 10; row <= 14; ++row) shown += con.text(row, 1, 80) + "\n";
+        return ' ';
+      };
+      const Continuation k = commitSale(*ctx_);
+      (void)!::write(out[1], shown.data(), shown.size());
+      return k == Continuation::restart() && console_.keysAsked == 1 ? 0 : 1;
+    });
+    ::close(out[1]);
+    std::string shown;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+      shown.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    const int rc = exitCode(child);
+    if (rc == 77) GTEST_SKIP() << "no right to make a mount namespace for the read-only file";
+    EXPECT_EQ(rc, 0) << shown;
+    EXPECT_NE(shown.find(std::string(14, ' ') + c.named), std::string::npos) << shown;
+    EXPECT_NE(shown.find("THE FILE IS READ-ONLY OR ACCESS IS DENIED"), std::string::npos) << shown;
+    EXPECT_EQ(slurp(printerOut_), "") << "the drawer or a ticket went out";
+    for (const char* f : shared) EXPECT_EQ(slurp(f), before[f]) << f << " was written";
   }
 }
 
