@@ -43,6 +43,11 @@ Status CommitPrinter::sendPlain(std::string_view bytes) {
   ++writes_;
   const Status written = printer_->write(bytes, accepted);
   taken_ += accepted;
+  // The sale's deadline is spent: the next piece asks at once instead of waiting again.
+  if (written.is(ErrorCode::DeviceTimeout)) {
+    silent_ = true;
+    if (noPrint_) passedOver_ = true;
+  }
   return written;
 }
 
@@ -59,6 +64,7 @@ PieceOutcome CommitPrinter::send(std::string_view first,
     Status st = ensureOpen();
     // A printer still missing after Y is the same fault as before, not a reason to skip.
     if (!st && retrying) st = lastFault;
+    if (st && silent_ && !retrying) st = ErrorCode::DeviceTimeout;
     if (st) {
       ++writes_;
       st = printer_->write(piece.substr(done), accepted);
@@ -90,6 +96,7 @@ PieceOutcome CommitPrinter::send(std::string_view first,
     // A printer switched off and on, or plugged in again, comes back as a new device: the
     // retry opens the port afresh and sends only what the old one did not take.
     printer_.reset();
+    silent_ = false;
     retrying = true;
     lastFault = st.code();
     if (again) {

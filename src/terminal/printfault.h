@@ -65,6 +65,7 @@ class CommitPrinter {
   std::uint64_t taken_ = 0;
   long writes_ = 0;
   bool passedOver_ = false;  // no-print mode met a silent printer: nothing more is sent
+  bool silent_ = false;      // the printer took nothing by the sale's deadline
 };
 
 }  // namespace box
