@@ -53,6 +53,9 @@ Continuation handleTerminalError(TerminalContext& ctx, ErrorCode code) {
       return Continuation::resume();
     case ErrorCode::DiskFull: showDiskFull(ctx.screen()); return Continuation::resume();
     case ErrorCode::PermissionDenied: ctx.state.refused = true; return Continuation::resume();
+    // A file this station may not write never clears by waiting: the step passes over it.
+    // A sale stops on its own screen before anything of it is written (showSaleRefused).
+    case ErrorCode::AccessDenied: return Continuation::resume();
     case ErrorCode::PathAccess: showSharingViolation(ctx); return Continuation::restart();
     case ErrorCode::DeviceFault:
     case ErrorCode::OutOfPaper:
@@ -66,6 +69,9 @@ Continuation handleLibraryError(TerminalContext& ctx, ErrorCode code) {
   Screen& s = ctx.screen();
   switch (code) {
     case ErrorCode::PermissionDenied: ctx.state.refused = true; return Continuation::resume();
+    // A file this station may not write never clears by waiting: the step passes over it.
+    // A sale stops on its own screen before anything of it is written (showSaleRefused).
+    case ErrorCode::AccessDenied: return Continuation::resume();
     case ErrorCode::PathAccess: showSharingViolation(ctx); return Continuation::restart();
     case ErrorCode::DiskFull: showDiskFull(s); return Continuation::resume();
     case ErrorCode::DeviceIo:
