@@ -178,8 +178,8 @@ TEST_F(SlowPrinterSale, KeysTypedWhileTheTerminalRestartsAreDropped) {
                test::keySequence(kKeyF1, test::KeyStyle::Xterm) +
                test::keySequence(kKeyF1, test::KeyStyle::Xterm) +
                test::keySequence(kKeyF2, test::KeyStyle::Xterm));
-  ASSERT_TRUE(p->waitForText(25, 1, "  Terminal #1 ", kWait)) << p->dump();
-  ASSERT_TRUE(p->waitUntil([&] { return totalShows(*p, "$     0.00"); }, kWait)) << p->dump();
+  ASSERT_TRUE(p->waitForText(3, 3, "TICKETS SOLD:", kWait)) << p->dump();
+  ASSERT_TRUE(p->waitForText(11, 54, "TOTAL SALE:  $     0.00", kWait)) << p->dump();
   p->pump(300);
   EXPECT_TRUE(totalShows(*p, "$     0.00")) << p->dump();
   p->sendKey(kKeyF3);
