@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
   std::printf("  without flush: median %.1f us per commit\n", medianUs(pointer, runs));
   setDurableCommits(true);
   const int durableRuns = std::max(1, runs / 10);
-  std::printf("  with flush:    median %.1f us per commit (%d runs)\n", medianUs(pointer, durableRuns),
-              durableRuns);
+  std::printf("  with flush:    median %.1f us per commit (%d runs)\n",
+              medianUs(pointer, durableRuns), durableRuns);
 
   {
     FaultInjector count;
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     (void)commitOnce(pointer);
     std::printf("  file-system calls per commit: %ld without flush, %ld with\n", noFlush,
                 count.totalCalls());
-    const char* names[] = {"open", "close", "read", "pread", "write", "pwrite", "fstat", "stat",
-                           "fcntl", "fdatasync", "unlink", "opendir", "readdir"};
+    const char* names[] = {"open", "close", "read",      "pread",  "write",   "pwrite", "fstat",
+                           "stat", "fcntl", "fdatasync", "unlink", "opendir", "readdir"};
     std::printf("   ");
     for (int k = 0; k <= static_cast<int>(Sys::Readdir); ++k)
       if (long n = count.calls(static_cast<Sys>(k)); n > 0) std::printf(" %s %ld", names[k], n);

@@ -81,15 +81,17 @@ int main(int argc, char** argv) {
         ms.push_back(msSince(t0));
         calls = counter.totalCalls();
       }
-      std::printf("4-ticket commit, flush on: median %.3f ms, p90 %.3f ms, max %.3f ms (%d commits)\n",
-                  percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 1.0), commits);
+      std::printf(
+          "4-ticket commit, flush on: median %.3f ms, p90 %.3f ms, max %.3f ms (%d commits)\n",
+          percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 1.0), commits);
       static const char* const kNames[kSysCount] = {
-          "open", "close", "read", "pread", "write", "pwrite", "fstat", "stat", "fcntl",
-          "fdatasync", "unlink", "opendir", "readdir", "poll", "ioctl", "tcgetattr", "tcsetattr",
-          "ftruncate"};
+          "open",    "close", "read",  "pread",     "write",     "pwrite",
+          "fstat",   "stat",  "fcntl", "fdatasync", "unlink",    "opendir",
+          "readdir", "poll",  "ioctl", "tcgetattr", "tcsetattr", "ftruncate"};
       std::printf("  system calls per commit: %ld:", calls);
       for (std::size_t k = 0; k < kSysCount; ++k)
-        if (const long n = counter.calls(static_cast<Sys>(k)); n > 0) std::printf(" %s %ld", kNames[k], n);
+        if (const long n = counter.calls(static_cast<Sys>(k)); n > 0)
+          std::printf(" %s %ld", kNames[k], n);
       std::printf("\n");
     }
     setDurableCommits(false);
@@ -128,9 +130,10 @@ int main(int argc, char** argv) {
     counter.resetCounts();
     if (!commitTickets(ctx, {1, 0, 0, 0, 0, 0})) return 1;
     const long perTicket = (printerWrites - counter.calls(Sys::Write)) / 2;
-    std::printf("3-ticket sale with stubs, flush on: %ld system calls, %ld printer writes "
-                "(%ld a ticket with its stub), median %.3f ms\n",
-                calls, printerWrites, perTicket, percentile(ms, 0.5));
+    std::printf(
+        "3-ticket sale with stubs, flush on: %ld system calls, %ld printer writes "
+        "(%ld a ticket with its stub), median %.3f ms\n",
+        calls, printerWrites, perTicket, percentile(ms, 0.5));
   }
 
   // 3. Two stations at full speed on one feature.
@@ -140,7 +143,8 @@ int main(int argc, char** argv) {
     const std::optional<TwoStations> sales = runTwoStations(station, station);
     if (!sales) return 1;
     std::printf("two stations, same feature, %d s: %d + %d sales, %.0f sales/s together\n", seconds,
-                sales->mine, sales->theirs, static_cast<double>(sales->mine + sales->theirs) / seconds);
+                sales->mine, sales->theirs,
+                static_cast<double>(sales->mine + sales->theirs) / seconds);
   }
 
   // 4. CPU of a station waiting for the ticket-number lock another station holds.
@@ -166,8 +170,9 @@ int main(int argc, char** argv) {
     const double wall = std::chrono::duration<double>(Steady::now() - t0).count();
     const double cpu = cpuSeconds() - cpu0;
     waitpid(holder, nullptr, 0);
-    std::printf("waiting for a held ticket-number lock: %.2f s wall, %.2f ms CPU (%.3f%% of a core)\n",
-                wall, cpu * 1000.0, 100.0 * cpu / wall);
+    std::printf(
+        "waiting for a held ticket-number lock: %.2f s wall, %.2f ms CPU (%.3f%% of a core)\n",
+        wall, cpu * 1000.0, 100.0 * cpu / wall);
   }
 
   removeSite(dir);
