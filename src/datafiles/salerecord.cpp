@@ -107,9 +107,7 @@ Result<std::string> readWhole(File& f) {
 // Only the pending note must reach the disk before the journal lines do; a later phase lost
 // in a power cut leaves an earlier one, which the next start settles the same way (it only
 // looks at what the shared files hold). A kill keeps every write.
-Status setPhase(File& note, char phase) {
-  return note.writeAt(0, std::string_view(&phase, 1));
-}
+Status setPhase(File& note, char phase) { return note.writeAt(0, std::string_view(&phase, 1)); }
 
 // A whole record written back as it stands, so that the later write of it takes no new room
 // on the disk. Only records past the end of the file need it.
@@ -228,7 +226,7 @@ Result<File> openNote(int terminal) {
 
 // Settles the note open in `noteFile`. A sale booked whole is only reported at a start
 // (`atStart`); a booking goes on over it.
-Result<RecoveredSale> settle(File& noteFile, bool atStart);
+Result<RecoveredSale> settle(File& noteFile, bool atStart, SaleFault& fault);
 
 }  // namespace
 
@@ -241,7 +239,8 @@ int SaleOrder::tickets() const {
 Result<RecoveredSale> recoverSale(int terminal) {
   Result<File> note = openNote(terminal);
   if (!note) return note.status();
-  Result<RecoveredSale> r = settle(*note, true);
+  SaleFault fault;
+  Result<RecoveredSale> r = settle(*note, true, fault);
   const Status closed = note->close();
   if (r && !closed) return closed;
   return r;
@@ -249,7 +248,7 @@ Result<RecoveredSale> recoverSale(int terminal) {
 
 namespace {
 
-Result<RecoveredSale> settle(File& noteFile, bool atStart) {
+Result<RecoveredSale> settle(File& noteFile, bool atStart, SaleFault& fault) {
   Result<std::string> bytes = readWhole(noteFile);
   if (!bytes) return bytes.status();
   const std::optional<SaleNote> note = decode(*bytes);
@@ -264,7 +263,6 @@ Result<RecoveredSale> settle(File& noteFile, bool atStart) {
   }
 
   SaleLocks locks;
-  SaleFault fault;
   if (Status st = locks.take(note->feature, note->journalName, fault); !st) return st;
   Result<std::uint64_t> size = locks.journal->file().size();
   if (!size) return size.status();
@@ -333,7 +331,7 @@ Result<BookedSale> bookSaleRecords(const SaleOrder& order, SaleFault& fault) {
   // its note must not be written over.
   Result<File> noteFile = openNote(order.terminal);
   if (!noteFile) return stop(noteFile.status(), saleNoteFileName(order.terminal));
-  if (Result<RecoveredSale> before = settle(*noteFile, false); !before)
+  if (Result<RecoveredSale> before = settle(*noteFile, false, fault); !before)
     return stop(before.status(), saleNoteFileName(order.terminal));
 
   // 1. The locks, and every check that can refuse the sale.
