@@ -284,20 +284,34 @@ Result<RecoveredSale> settle(File& noteFile, bool atStart, SaleFault& fault) {
     found.what = SaleRecovery::NotBooked;
   } else {
     found.what = SaleRecovery::Finished;
-    // Seats and attendance still as before the sale were not booked yet.
+    // Each of the seven records still as before the sale was not booked yet: the sale may
+    // have been cut off between any two of them.
     HeldSeats& seats = *locks.seats;
     const auto i = static_cast<std::size_t>(note->showing - 1);
     Status st;
-    if (note->phase == kPending && seats.seats[i] == note->seatsBefore &&
-        seats.hours[i] == note->hoursBefore)
-      st = writeSeats(seats, *note);
+    if (note->phase == kPending) {
+      int total = 0;
+      CategoryCounts hours = seats.hours[i];
+      for (std::size_t c = 0; c < kCategoryCount; ++c) {
+        total += note->counts[c];
+        if (hours[c] == note->hoursBefore[c])
+          hours[c] = static_cast<std::int16_t>(hours[c] + note->counts[c]);
+      }
+      const std::int16_t sold = seats.seats[i] == note->seatsBefore
+                                    ? static_cast<std::int16_t>(note->seatsBefore + total)
+                                    : seats.seats[i];
+      st = seats.write(note->showing, sold, hours);
+    }
     if (st) st = seats.finish();
     locks.seats.reset();
     if (!st) return st;
-    // The totals belong to this terminal alone: unchanged means not booked.
+    // The totals belong to this terminal alone: unchanged means not booked, and the total
+    // already moved on may have been cut off before the last sale and the subtotal. All three
+    // are written as the sale leaves them.
     Result<TotalsFile> totals = openTotals();
     if (!totals) return totals.status();
-    if (totals->money == note->moneyBefore) st = writeTotals(*totals, *note);
+    if (totals->money == note->moneyBefore || totals->money == totalsAfter(*note).moneyTotal)
+      st = writeTotals(*totals, *note);
     st = totals->file.finish(st);
     if (!st) return st;
     // Numbers only grow.

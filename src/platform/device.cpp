@@ -146,6 +146,7 @@ Status Device::write(std::string_view bytes, std::size_t& accepted) {
     if (hungUp) return ErrorCode::DeviceFault;  // the other side is gone but says nothing
     const std::int64_t left = deadline - clock.monotonicMs();
     if (left <= 0) return faultAfterTimeout();
+    beforeBlockingWait();
     pollfd pfd{fd_, POLLOUT, 0};
     const int rc = sys::poll(&pfd, 1, static_cast<int>(left));
     if (rc < 0 && errno != EINTR) return codeFromErrno(errno, IoContext::DeviceWrite);

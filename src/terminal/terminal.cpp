@@ -57,7 +57,8 @@ void categoryKeysOff(TerminalContext& ctx) {
 
 void keysOffDuringSale(TerminalContext& ctx) {
   for (int k : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12}) setKey(ctx, static_cast<KeySlot>(k), false);
-  for (KeySlot k : {KeySlot::Up, KeySlot::Down, KeySlot::Left, KeySlot::Right}) setKey(ctx, k, false);
+  for (KeySlot k : {KeySlot::Up, KeySlot::Down, KeySlot::Left, KeySlot::Right})
+    setKey(ctx, k, false);
 }
 
 namespace {
@@ -113,10 +114,13 @@ Continuation exitTerminal(TerminalContext& ctx) {
   }
   if (guarded) {
     Screen& s = ctx.screen();
-    put(s, 23, 12, kDarkGrey, kBlack, "IT       [F10] = SHOWTIME     [F12] = MENU       [ 4] = FLAS");
+    put(s, 23, 12, kDarkGrey, kBlack,
+        "IT       [F10] = SHOWTIME     [F12] = MENU       [ 4] = FLAS");
     put(s, 23, 22, kLightGrey, kBlack, "F10");
     put(s, 23, 43, kLightGrey, kBlack, "F12");
-    put(s, 23, 62, kLightGrey, kBlack, "\x1b" "4");
+    put(s, 23, 62, kLightGrey, kBlack,
+        "\x1b"
+        "4");
   }
   if (!guarded || !ctx.traits.asksExitPassword || passwordMatches(ctx)) {
     (void)checkTerminal(ctx, saveLastFeature(st.currentFeature));
@@ -216,8 +220,7 @@ Continuation waitForSale(TerminalContext& ctx) {
       case SaleKey::NextShowing:
         if (on) return advanceShowing(ctx);
         continue;
-      default:
-        continue;  // thrown away
+      default: continue;  // thrown away
     }
   }
 }
@@ -350,8 +353,10 @@ Continuation perform(TerminalContext& ctx, Step step) {
       (void)checkLibrary(ctx, readLastSaleInto(ctx));
       if (!st.saleTouched) drawLastSale(ctx);
       drawSaleLines(ctx);
-      if (saleEntered(st)) stopTimer(ctx);
-      else startTimer(ctx);
+      if (saleEntered(st))
+        stopTimer(ctx);
+      else
+        startTimer(ctx);
       return waitForSale(ctx);
     }
   }
@@ -363,6 +368,11 @@ Continuation perform(TerminalContext& ctx, Step step) {
 RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
                        const std::vector<std::string>& args) {
   TerminalContext ctx(console, traits, args);
+  // Whatever the run drew is on the screen before it waits for a lock or a device.
+  setBeforeBlockingWait([&console] { console.refresh(); });
+  struct Unhook {
+    ~Unhook() { setBeforeBlockingWait({}); }
+  } unhook;
   RunEnd end = RunEnd::Restart;
   try {
     Step step = Step::CommandLine;
@@ -375,7 +385,8 @@ RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
       }
       if (c.how == Continue::AtStep) step = c.step;
       // Resume after a step's own work: its next step is the sale loop's wait again.
-      else step = Step::SaleLoop;
+      else
+        step = Step::SaleLoop;
     }
   } catch (const RunInterrupted& stop) {
     end = stop.end;

@@ -228,7 +228,7 @@ TEST_F(SlowPrinterSale, AStalledPrinterAsksOnceWhileAnotherStationSells) {
     _exit(bookSaleRecords(order, fault) ? 0 : 1);
   }
   int status = -1;
-  ASSERT_TRUE(p->waitUntil([&] { return waitpid(other, &status, WNOHANG) == other; }, kWait))
+  ASSERT_TRUE(eventually([&] { return waitpid(other, &status, WNOHANG) == other; }))
       << "the other station waits for a lock of the prompting one";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
