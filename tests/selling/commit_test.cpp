@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "datafiles/salerecord.h"
 #include "platform/syscalls.h"
 #include "sale_site.h"
 
@@ -482,6 +483,65 @@ TEST_F(Commit, AFileTheStationMayNotWriteRefusesTheSaleAndNamesIt) {
     EXPECT_EQ(slurp(printerOut_), "") << "the drawer or a ticket went out";
     for (const char* f : shared) EXPECT_EQ(slurp(f), before[f]) << f << " was written";
   }
+}
+
+// A station cut off at each write of a booking in turn (every later write lost, as when it is
+// killed there), then started again: the sale is either kept whole or not at all, journal and
+// counters agree, and the next sale goes on from there.
+TEST_F(Commit, ABookingCutOffAtAnyWriteIsSettledWholeOrNotAtAll) {
+  SaleOrder order;
+  order.feature = 1;
+  order.showing = 3;
+  order.counts = {2, 0, 1, 0, 0, 0};
+  order.prices = {6.5f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f};
+  order.categoryNames = {"ADULT", "SENIOR", "CHILD", "MATINEE", "GROUP", "STAFF"};
+  order.featureTitle = "STAR HOLLOW";
+  order.showTimeText = "7:30";
+  order.journalName = "data\\DAY0305.JNL";
+  order.time = "19:05:00";
+  const std::string pristine[] = {slurp("data/ticknum.dat"), slurp("data/SEAT1.DAT"),
+                                  slurp("data/HOUR1.DAT"), slurp("data/station1.dat")};
+  bool wholeSeen = false, noneSeen = false;
+  for (int cut = 1; cut <= 40; ++cut) {
+    SCOPED_TRACE("writes lost from number " + std::to_string(cut));
+    spit("data/ticknum.dat", pristine[0]);
+    spit("data/SEAT1.DAT", pristine[1]);
+    spit("data/HOUR1.DAT", pristine[2]);
+    spit("data/station1.dat", pristine[3]);
+    spit("data/DAY0305.JNL", "");
+    std::filesystem::remove(dir_ / "data" / "SALE1.DAT");
+    bool cutShort = false;
+    {
+      FaultInjector faults;
+      faults.failFrom(Sys::Pwrite, cut, EIO);
+      SaleFault fault;
+      cutShort = !bookSaleRecords(order, fault).isOk();
+    }
+    if (!cutShort) break;  // past the last write: nothing left to cut
+    ASSERT_TRUE(recoverSale().isOk());
+    for (int sales = 0; sales < 2; ++sales) {
+      const std::size_t n = lines(journal()).size();
+      ASSERT_TRUE(n % 3 == 0) << journal();
+      const int kept = static_cast<int>(n / 3);
+      if (sales == 0) (kept == 1 ? wholeSeen : noneSeen) = true;
+      EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30 + 3 * kept);
+      EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4 + 2 * kept);
+      EXPECT_EQ(getInt("data/HOUR1.DAT", 33), 6 + kept);
+      EXPECT_EQ(getSingle("data/ticknum.dat", 10), 100.0f + 2 * kept);
+      EXPECT_EQ(getSingle("data/ticknum.dat", 30), 102.0f + kept);
+      EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f + 17.0f * kept);
+      // The next sale books on top and carries the next numbers.
+      SaleFault fault;
+      if (sales == 0) {
+        ASSERT_TRUE(bookSaleRecords(order, fault).isOk());
+      }
+    }
+    const auto j = lines(journal());
+    std::set<std::string> numbers;
+    for (const std::string& l : j)
+      EXPECT_TRUE(numbers.insert(cols(l, 43, 51) + cols(l, 58, 62)).second) << l;
+  }
+  EXPECT_TRUE(wholeSeen && noneSeen) << "the cuts should fall both before and after the journal";
 }
 
 }  // namespace
