@@ -220,8 +220,9 @@ struct SaleLocks {
 
 // The note, locked whole while a sale is booked or settled: one terminal's programs never
 // book over each other's note.
-Result<File> openNote(int terminal) {
-  return File::openLocked(saleNoteFileName(terminal), OpenMode::Record, LockWait::Wait);
+// A booking creates it; settling only looks at one that is there.
+Result<File> openNote(int terminal, OpenMode mode = OpenMode::Record) {
+  return File::openLocked(saleNoteFileName(terminal), mode, LockWait::Wait);
 }
 
 // Settles the note open in `noteFile`. A sale booked whole is only reported at a start
@@ -237,8 +238,11 @@ int SaleOrder::tickets() const {
 }
 
 Result<RecoveredSale> recoverSale(int terminal) {
-  Result<File> note = openNote(terminal);
-  if (!note) return note.status();
+  Result<File> note = openNote(terminal, OpenMode::Input);
+  if (!note) {
+    if (note.code() == ErrorCode::FileNotFound) return RecoveredSale{};
+    return note.status();
+  }
   SaleFault fault;
   Result<RecoveredSale> r = settle(*note, true, fault);
   const Status closed = note->close();
