@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,13 +144,18 @@ inline void sellFeature(TerminalState& st, int feature, std::string title) {
   st.showTimeText = "7:30";
 }
 
-// Counts two adults, a senior and a child and commits the sale; true when the commit ends on
-// the refreshed sale screen.
-inline bool commitFourTickets(TerminalContext& ctx) {
+// Commits a sale of these counts as entered; true when the commit ends on the refreshed sale
+// screen.
+inline bool commitTickets(TerminalContext& ctx, const std::array<std::int16_t, 6>& counts) {
   TerminalState& st = ctx.state;
-  st.ticketCount = {2, 1, 1, 0, 0, 0};
-  st.somethingToSell = st.counting = st.saleInProgress = true;
+  st.ticketCount = counts;
+  st.sale = SaleState::Entering;
   return commitSale(ctx) == Continuation::at(Step::AfterSaleRefresh);
+}
+
+// Counts two adults, a senior and a child and commits the sale.
+inline bool commitFourTickets(TerminalContext& ctx) {
+  return commitTickets(ctx, {2, 1, 1, 0, 0, 0});
 }
 
 // Commits four-ticket sales until `until` or a commit fails; the number of sales finished.
@@ -165,15 +171,35 @@ struct TwoStations {
   int theirs = 0;
 };
 
-// Runs `theirs` in a child process while `mine` runs here, each returning its number of
-// sales; nothing when the two could not be set up.
+// Makes the current directory's site look as another PC sees it: a directory of its own
+// whose data directory links every shared file of the site, but keeps its own terminal totals
+// and sale note. Enters it.
+inline bool enterOtherStation() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path site = fs::current_path();
+  const fs::path data = site / "station2" / "data";
+  fs::create_directories(data, ec);
+  for (const auto& e : fs::directory_iterator(site / "data", ec)) {
+    std::string name = e.path().filename().string();
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "STATION1.DAT" || upper == "SALE1.DAT" || upper == "VENDR1.DAT") continue;
+    fs::create_symlink(e.path(), data / name, ec);
+  }
+  fs::current_path(site / "station2", ec);
+  return !ec;
+}
+
+// Runs `theirs` in a child process, as another station (enterOtherStation), while `mine` runs
+// here, each returning its number of sales; nothing when the two could not be set up.
 template <class Mine, class Theirs>
 std::optional<TwoStations> runTwoStations(Mine mine, Theirs theirs) {
   int fds[2];
   if (pipe(fds) != 0) return std::nullopt;
   const pid_t other = fork();
   if (other == 0) {
-    const int n = theirs();
+    const int n = enterOtherStation() ? theirs() : 0;
     (void)!write(fds[1], &n, sizeof n);
     _exit(0);
   }

@@ -1,6 +1,7 @@
-// The file work of one 4-ticket sale commit on a local site: reserve the feature's ticket
-// numbers, open and lock the journal, append four lines, book seats and attendance, move the
-// terminal totals on and write the numbers back. Measured with and without the flush that
+// The file work of one 4-ticket sale commit on a local site, as bookSaleRecords does it: reserve
+// the feature's ticket numbers, lock the journal, seats and attendance, write the sale note,
+// append four lines, book seats and attendance, move the terminal totals on, write the numbers
+// back, and clear the note once the tickets are out. Measured with and without the flush that
 // makes a commit durable; prints the median time per commit and the file-system calls of one.
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "datafiles/demosite.h"
 #include "datafiles/journal.h"
 #include "datafiles/recordfile.h"
+#include "datafiles/salerecord.h"
 #include "platform/syscalls.h"
 
 namespace {
@@ -23,25 +25,18 @@ using namespace box;
 using namespace box::bench;
 
 bool commitOnce(const JournalPointer& pointer) {
-  Result<TicketReservation> numbers = reserveTicketNumbers(1);
-  if (!numbers) return false;
-  Result<Journal> journal = Journal::open(pointer.journalName);
-  if (!journal) return false;
-  const int category[4] = {0, 0, 1, 2};
-  const float price[3] = {6.5f, 4.25f, 4.75f};
-  float amount = 0.0f;
-  for (int c : category) {
-    const float number = numbers->numbers[static_cast<std::size_t>(c)];
-    numbers->numbers[static_cast<std::size_t>(c)] = number + 1.0f;
-    if (!journal->append(formatTicketLine("19:05:30", "THE LONG VOYAGE HOME", "8:30", number,
-                                          "ADULT", price[c])))
-      return false;
-    amount += price[c];
-  }
-  if (!journal->close()) return false;
-  if (!bookSale(1, 4, {2, 1, 1, 0, 0, 0})) return false;
-  if (!addSaleToTotals(amount)) return false;
-  return commitTicketNumbers(*numbers).isOk();
+  SaleOrder order;
+  order.feature = 1;
+  order.showing = 4;
+  order.counts = {2, 1, 1, 0, 0, 0};
+  order.prices = {6.5f, 4.25f, 4.75f, 0, 0, 0};
+  order.categoryNames = {"ADULT", "CHILD", "SENIOR", "", "", ""};
+  order.featureTitle = "THE LONG VOYAGE HOME";
+  order.showTimeText = "8:30";
+  order.journalName = pointer.journalName;
+  order.time = "19:05:30";
+  SaleFault fault;
+  return bookSaleRecords(order, fault).isOk() && markSalePrinted().isOk();
 }
 
 double medianUs(const JournalPointer& pointer, int runs) {
@@ -73,8 +68,8 @@ int main(int argc, char** argv) {
   std::printf("  without flush: median %.1f us per commit\n", medianUs(pointer, runs));
   setDurableCommits(true);
   const int durableRuns = std::max(1, runs / 10);
-  std::printf("  with flush:    median %.1f us per commit (%d runs)\n", medianUs(pointer, durableRuns),
-              durableRuns);
+  std::printf("  with flush:    median %.1f us per commit (%d runs)\n",
+              medianUs(pointer, durableRuns), durableRuns);
 
   {
     FaultInjector count;
@@ -86,8 +81,8 @@ int main(int argc, char** argv) {
     (void)commitOnce(pointer);
     std::printf("  file-system calls per commit: %ld without flush, %ld with\n", noFlush,
                 count.totalCalls());
-    const char* names[] = {"open", "close", "read", "pread", "write", "pwrite", "fstat", "stat",
-                           "fcntl", "fdatasync", "unlink", "opendir", "readdir"};
+    const char* names[] = {"open", "close", "read",      "pread",  "write",   "pwrite", "fstat",
+                           "stat", "fcntl", "fdatasync", "unlink", "opendir", "readdir"};
     std::printf("   ");
     for (int k = 0; k <= static_cast<int>(Sys::Readdir); ++k)
       if (long n = count.calls(static_cast<Sys>(k)); n > 0) std::printf(" %s %ld", names[k], n);

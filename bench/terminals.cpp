@@ -35,6 +35,7 @@
 #include "datafiles/demosite.h"
 #include "platform/clock.h"
 #include "support/pty_harness.h"
+#include "support/sale_keys.h"
 #include "support/slow_printer.h"
 
 using namespace box;
@@ -83,7 +84,7 @@ struct Desk {
   std::unique_ptr<SlowPrinter> printer;
   std::unique_ptr<PtyProcess> terminal;
   int sales = 0;
-  std::vector<double> saleMs;  // space bar to the sale screen back, per sale
+  std::vector<double> saleMs;  // space bar to the sale screen taking the next sale, per sale
   std::string failure;
 };
 
@@ -97,23 +98,15 @@ bool waitOn(Desk& d, const std::function<bool()>& pred, const std::atomic<bool>&
 
 void sellUntilStopped(Desk& d, const std::atomic<bool>& stop) {
   PtyProcess& t = *d.terminal;
+  std::optional<Steady::time_point> pressed;
   while (!stop) {
-    for (int k = 0; k < 4; ++k) t.sendKey(kKeyF1);
-    if (!waitOn(
-            d, [&] { return t.text(14, 54, 8) == "SPACEBAR"; }, stop))
-      break;
+    // The terminal drops keys typed while it prints, so they are typed until they count.
+    if (!test::enterCategoryOneSale(t, 4, 6.50f, 30000, [&] { return stop.load(); })) break;
+    if (pressed) d.saleMs.push_back(msSince(*pressed));
     t.sendKey(' ');
-    const Steady::time_point pressed = Steady::now();
+    pressed = Steady::now();
     const float booked = static_cast<float>(d.sales + 1) * kSaleAmount;
-    if (!waitOn(
-            d,
-            [&] {
-              return moneyTotal(d.totals) == booked && t.text(14, 54, 8) != "SPACEBAR" &&
-                     t.text(15, 61, 8) != "PRINTING";
-            },
-            stop))
-      break;
-    d.saleMs.push_back(msSince(pressed));
+    if (!waitOn(d, [&] { return moneyTotal(d.totals) == booked; }, stop)) break;
     ++d.sales;
   }
   if (!stop) d.failure = "terminal " + std::to_string(d.station) + " stuck:\n" + t.dump();
@@ -229,7 +222,7 @@ int main(int argc, char** argv) {
         r->longestWaiter ? " (terminal " + std::to_string(r->longestWaiter) + ")" : "";
     const char* plural = k == 1 ? "" : "s";
     std::printf(
-        "%d terminal%s, one feature: %.2f sales/s; sale screen back after the space bar: "
+        "%d terminal%s, one feature: %.2f sales/s; next sale taken after the space bar: "
         "median %.2f s, longest %.2f s\n",
         k, plural, r->salesPerSecond, r->saleMs.empty() ? 0.0 : median(r->saleMs) / 1000.0,
         r->saleMs.empty() ? 0.0 : *std::max_element(r->saleMs.begin(), r->saleMs.end()) / 1000.0);

@@ -79,45 +79,91 @@ Result<int> clearSalesCounters(int feature) {
   return held;
 }
 
+Result<HeldSeats> holdSeats(int feature, std::string* failedFile) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  HeldSeats held;
+  held.feature = feature;
+  const auto failed = [&](const std::string& name, Status st) -> Result<HeldSeats> {
+    if (failedFile != nullptr) *failedFile = name;
+    return held.finish(st);
+  };
+  Result<RecordFile> seats = RecordFile::openLocked(held.seatsName(), LockWait::Wait);
+  if (!seats) return failed(held.seatsName(), seats.status());
+  held.seatFile_ = std::move(*seats);
+  Result<RecordFile> hours = RecordFile::openLocked(held.hoursName(), LockWait::Wait);
+  if (!hours) return failed(held.hoursName(), hours.status());
+  held.hourFile_ = std::move(*hours);
+
+  Result<std::vector<std::uint8_t>> seatBytes =
+      readRecords(held.seatFile_, 1, seatsRecord(kShowingCount));
+  if (!seatBytes) return failed(held.seatsName(), seatBytes.status());
+  const int lastHour = attendanceRecord(kShowingCount, kCategoryCount);
+  Result<std::vector<std::uint8_t>> hourBytes = readRecords(held.hourFile_, 1, lastHour);
+  if (!hourBytes) return failed(held.hoursName(), hourBytes.status());
+  for (int s = 1; s <= kShowingCount; ++s) {
+    const auto i = static_cast<std::size_t>(s - 1);
+    held.seats[i] = decodeInt16(recordIn(*seatBytes, 1, seatsRecord(s)));
+    for (int c = 1; c <= kCategoryCount; ++c)
+      held.hours[i][static_cast<std::size_t>(c - 1)] =
+          decodeInt16(recordIn(*hourBytes, 1, attendanceRecord(s, c)));
+  }
+  return held;
+}
+
+Status HeldSeats::fits(int showing, const CategoryCounts& quantities) const {
+  if (showing < 1 || showing > kShowingCount) return ErrorCode::InvalidArgument;
+  const auto i = static_cast<std::size_t>(showing - 1);
+  int total = 0;
+  for (std::int16_t q : quantities) total += q;
+  bool ok = fits16(seats[i] + total);
+  for (std::size_t c = 0; c < kCategoryCount; ++c) ok = ok && fits16(hours[i][c] + quantities[c]);
+  return ok ? Status::ok() : ErrorCode::Overflow;
+}
+
+Status HeldSeats::write(int showing, std::int16_t seatsSold, const CategoryCounts& attendance) {
+  if (showing < 1 || showing > kShowingCount) return ErrorCode::InvalidArgument;
+  Status st = seatFile_.writeInt16(seatsRecord(showing), seatsSold);
+  for (int c = 1; st && c <= kCategoryCount; ++c)
+    st = hourFile_.writeInt16(attendanceRecord(showing, c),
+                              attendance[static_cast<std::size_t>(c - 1)]);
+  if (st) {
+    const auto i = static_cast<std::size_t>(showing - 1);
+    seats[i] = seatsSold;
+    hours[i] = attendance;
+  }
+  return st;
+}
+
+Status HeldSeats::finish(Status st) {
+  if (seatFile_.isOpen()) st = seatFile_.finish(st);
+  if (hourFile_.isOpen()) {
+    const Status h = hourFile_.finish(st);
+    if (st) st = h;
+  }
+  return st;
+}
+
 // Two stations booking the same showing each hold both files from their read to their write,
 // seats file first, so neither can overwrite the other's counts; a refund takes them one at a
 // time and never holds one while waiting for the other.
 Status bookSale(int feature, int showing, const CategoryCounts& quantities) {
   if (!steps::validFeature(feature) || showing < 1 || showing > kShowingCount)
     return ErrorCode::InvalidArgument;
-  Result<RecordFile> seats = RecordFile::openLocked(seatsFileName(feature), LockWait::Wait);
-  if (!seats) return seats.code();
-  Result<RecordFile> hours = RecordFile::openLocked(attendanceFileName(feature), LockWait::Wait);
-  if (!hours) return seats->finish(hours.status());
-
-  Status st;
-  const int lastHour = attendanceRecord(kShowingCount, kCategoryCount);
-  Result<std::vector<std::uint8_t>> seatBytes = readRecords(*seats, 1, seatsRecord(kShowingCount));
-  Result<std::vector<std::uint8_t>> hourBytes = readRecords(*hours, 1, lastHour);
-  if (!seatBytes) st = seatBytes.status();
-  else if (!hourBytes) st = hourBytes.status();
-
+  Result<HeldSeats> held = holdSeats(feature);
+  if (!held) return held.status();
+  // A 16-bit counter cannot pass 32,767: the booking is refused whole.
+  Status st = held->fits(showing, quantities);
   if (st) {
+    const auto i = static_cast<std::size_t>(showing - 1);
     int total = 0;
-    for (std::int16_t q : quantities) total += q;
-    const int sold = decodeInt16(recordIn(*seatBytes, 1, seatsRecord(showing))) + total;
-    std::array<int, kCategoryCount> counts{};
-    bool fits = fits16(sold);
-    for (int c = 1; c <= kCategoryCount; ++c) {
-      const auto i = static_cast<std::size_t>(c - 1);
-      counts[i] = decodeInt16(recordIn(*hourBytes, 1, attendanceRecord(showing, c))) + quantities[i];
-      fits = fits && fits16(counts[i]);
+    CategoryCounts counts = held->hours[i];
+    for (std::size_t c = 0; c < kCategoryCount; ++c) {
+      total += quantities[c];
+      counts[c] = static_cast<std::int16_t>(counts[c] + quantities[c]);
     }
-    // A 16-bit counter cannot pass 32,767: the booking is refused whole.
-    if (!fits) st = ErrorCode::Overflow;
-    if (st) st = seats->writeInt16(seatsRecord(showing), static_cast<std::int16_t>(sold));
-    for (int c = 1; st && c <= kCategoryCount; ++c)
-      st = hours->writeInt16(attendanceRecord(showing, c),
-                             static_cast<std::int16_t>(counts[static_cast<std::size_t>(c - 1)]));
+    st = held->write(showing, static_cast<std::int16_t>(held->seats[i] + total), counts);
   }
-  st = seats->finish(st);
-  const Status h = hours->finish();
-  return st ? h : st;
+  return held->finish(st);
 }
 
 Result<TicketReservation> reserveTicketNumbers(int feature) {
@@ -144,6 +190,11 @@ Result<TicketReservation> reserveTicketNumbers(int feature) {
         decodeSingle(recordIn(*bytes, base, ticketNumberRecord(feature, c)));
   held.records_ = std::move(*f);
   return held;
+}
+
+void releaseTicketNumbers(TicketReservation& held) {
+  if (!held.records_.isOpen()) return;
+  (void)held.records_.close();  // closing releases the range
 }
 
 Status commitTicketNumbers(TicketReservation& held) {
@@ -183,9 +234,12 @@ Result<SaleTotals> addSaleToTotals(float amount) {
   Result<float> money = f->readSingle(1);
   Result<std::int16_t> open = f->readInt16(29);
   Result<float> sub = f->readSingle(30);
-  if (!money) st = money.status();
-  else if (!open) st = open.status();
-  else if (!sub) st = sub.status();
+  if (!money)
+    st = money.status();
+  else if (!open)
+    st = open.status();
+  else if (!sub)
+    st = sub.status();
   if (st) {
     t.moneyTotal = *money + amount;
     t.multiSaleOpen = multiSaleOpen(*open);
@@ -217,8 +271,10 @@ Result<std::int16_t> countMultiSale() {
   Status st = v.status();
   std::int16_t next = 0;
   if (st) {
-    if (!fits16(*v + 1)) st = ErrorCode::Overflow;
-    else next = static_cast<std::int16_t>(*v + 1);
+    if (!fits16(*v + 1))
+      st = ErrorCode::Overflow;
+    else
+      next = static_cast<std::int16_t>(*v + 1);
   }
   if (st) st = f->writeInt16(28, next);
   st = f->finish(st);

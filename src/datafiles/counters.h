@@ -55,6 +55,35 @@ inline int seatsRemaining(int capacity, int sold) { return capacity - sold; }
 // would pass 32,767 is Overflow (6) and nothing is written.
 Status bookSale(int feature, int showing, const CategoryCounts& quantities);
 
+// The seats and attendance files of one feature held for a booking: opened and locked whole
+// (seats file first, each waited for), their records read. A sale checks and books under the
+// same locks, so nothing another station books can slip in between.
+class HeldSeats {
+ public:
+  int feature = 0;
+  SeatCounts seats{};                                 // records 10 * s
+  std::array<CategoryCounts, kShowingCount> hours{};  // records 10 * s + c
+
+  // Overflow (6) when adding the quantities to showing s would pass 32,767.
+  Status fits(int showing, const CategoryCounts& quantities) const;
+  // Writes showing s's seven records as given.
+  Status write(int showing, std::int16_t seatsSold, const CategoryCounts& attendance);
+  // Flushes what was written, unlocks and closes both files (seats file first).
+  Status finish(Status st = Status::ok());
+  // The file a failure concerns, as a DOS name.
+  std::string seatsName() const { return seatsFileName(feature); }
+  std::string hoursName() const { return attendanceFileName(feature); }
+  RecordFile& seatRecords() { return seatFile_; }
+  RecordFile& hourRecords() { return hourFile_; }
+
+ private:
+  friend Result<HeldSeats> holdSeats(int feature, std::string* failedFile);
+  RecordFile seatFile_;
+  RecordFile hourFile_;
+};
+// `failedFile`, when given, receives the name of the file whose open or lock failed.
+Result<HeldSeats> holdSeats(int feature, std::string* failedFile = nullptr);
+
 // Feature n's ticket numbers, held while its tickets print: the file stays open and the
 // range locked until commitTicketNumbers. Another station printing the same feature waits.
 class TicketReservation {
@@ -62,25 +91,29 @@ class TicketReservation {
   int feature = 0;
   std::array<float, kCategoryCount> numbers{};  // the number the next ticket will carry
   File& file() { return records_.file(); }
+  RecordFile& records() { return records_; }
 
  private:
   friend Result<TicketReservation> reserveTicketNumbers(int feature);
   friend Status commitTicketNumbers(TicketReservation& held);
+  friend void releaseTicketNumbers(TicketReservation& held);
   RecordFile records_;
 };
 
 Result<TicketReservation> reserveTicketNumbers(int feature);
+// Gives the range up without writing anything.
+void releaseTicketNumbers(TicketReservation& held);
 // Writes all six numbers back (unchanged ones too), flushes, unlocks and closes. The
 // reservation is closed even when a write fails.
 Status commitTicketNumbers(TicketReservation& held);
 
 // data\stationN.dat.
 struct TerminalTotals {
-  float moneyTotal = 0.0f;        // record 1
-  float lastSale = 0.0f;          // record 10
-  std::int16_t multiSales = 0;    // record 28: sales booked in the open multi-feature sale
-  std::int16_t multiOpen = 0;     // record 29: 1 = a multi-feature sale is open
-  float multiSubtotal = 0.0f;     // record 30
+  float moneyTotal = 0.0f;            // record 1
+  float lastSale = 0.0f;              // record 10
+  std::int16_t multiSales = 0;        // record 28: sales booked in the open multi-feature sale
+  std::int16_t multiOpen = 0;         // record 29: 1 = a multi-feature sale is open
+  float multiSubtotal = 0.0f;         // record 30
   std::int16_t returnToFeatures = 0;  // record 32: 1 = back to feature selection after a sale
 };
 Status readTerminalTotals(TerminalTotals& totals);

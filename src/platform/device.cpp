@@ -23,33 +23,24 @@ bool exists(const char* path) {
 }
 
 // A vanished reader (a FIFO whose reader ended) must give EPIPE, not end the program with
-// SIGPIPE: the signal is held back while we write and a pending one is swallowed.
-class HoldSigpipe {
- public:
-  HoldSigpipe() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGPIPE);
-    sigprocmask(SIG_BLOCK, &set_, &old_);
-    sigset_t pending;
-    sigpending(&pending);
-    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-  }
-  ~HoldSigpipe() {
-    if (!wasPending_) {
-      const timespec zero{0, 0};
-      while (sigtimedwait(&set_, nullptr, &zero) == SIGPIPE) {
-      }
-    }
-    sigprocmask(SIG_SETMASK, &old_, nullptr);
-  }
-  HoldSigpipe(const HoldSigpipe&) = delete;
-  HoldSigpipe& operator=(const HoldSigpipe&) = delete;
+// SIGPIPE. A handler that does nothing does that for every write at the cost of one call per
+// program, and unlike an ignored signal it is not handed on to the programs we start.
+void onSigpipe(int) {}
 
- private:
-  sigset_t set_{};
-  sigset_t old_{};
-  bool wasPending_ = false;
-};
+void catchSigpipe() {
+  static const bool caught = [] {
+    struct sigaction sa {};
+    sa.sa_handler = onSigpipe;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    // Only when nobody chose a disposition of their own.
+    struct sigaction old {};
+    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+      sigaction(SIGPIPE, &sa, nullptr);
+    return true;
+  }();
+  (void)caught;
+}
 
 }  // namespace
 
@@ -87,6 +78,7 @@ Device& Device::operator=(Device&& other) noexcept {
 
 Result<Device> Device::openPath(const std::string& hostPath) {
   if (hostPath.empty()) return ErrorCode::DeviceUnavailable;
+  catchSigpipe();
   Device d;
   d.hostPath_ = hostPath;
   // Non-blocking: an open of a FIFO without a reader fails at once (ENXIO) instead of
@@ -128,7 +120,6 @@ Status Device::faultAfterTimeout() {
 Status Device::write(std::string_view bytes, std::size_t& accepted) {
   accepted = 0;
   if (fd_ < 0) return ErrorCode::BadFile;
-  HoldSigpipe hold;
   Clock& clock = systemClock();
   // The deadline counts from the last byte the device took: a slow printer that keeps
   // taking bytes is not timed out.
@@ -155,6 +146,7 @@ Status Device::write(std::string_view bytes, std::size_t& accepted) {
     if (hungUp) return ErrorCode::DeviceFault;  // the other side is gone but says nothing
     const std::int64_t left = deadline - clock.monotonicMs();
     if (left <= 0) return faultAfterTimeout();
+    beforeBlockingWait();
     pollfd pfd{fd_, POLLOUT, 0};
     const int rc = sys::poll(&pfd, 1, static_cast<int>(left));
     if (rc < 0 && errno != EINTR) return codeFromErrno(errno, IoContext::DeviceWrite);

@@ -203,16 +203,35 @@ Result<File> File::openLocked(std::string_view dosName, OpenMode mode, LockWait 
   return f;
 }
 
+namespace {
+std::function<void()>& blockingWaitHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void setBeforeBlockingWait(std::function<void()> hook) { blockingWaitHook() = std::move(hook); }
+
+void beforeBlockingWait() {
+  if (blockingWaitHook()) blockingWaitHook()();
+}
+
 Status File::lockRange(std::uint64_t start, std::uint64_t len, LockWait wait) {
   if (fd_ < 0) return ErrorCode::BadFile;
   // A descriptor opened read-only (a file this station may not write) can hold only a read
   // lock; that still keeps out the writers of this system.
   struct flock fl = makeLock(writable_ ? F_WRLCK : F_RDLCK, start, len);
-  const int cmd = wait == LockWait::Wait ? F_OFD_SETLKW : F_OFD_SETLK;
   int rc;
   do {
-    rc = sys::fcntlLock(fd_, cmd, &fl);
-  } while (rc < 0 && errno == EINTR);  // a signal interrupts the wait, not the intent
+    rc = sys::fcntlLock(fd_, F_OFD_SETLK, &fl);
+  } while (rc < 0 && errno == EINTR);
+  // Held by another station: the wait is blocked in the kernel, the screen shown first.
+  if (rc < 0 && wait == LockWait::Wait && (errno == EAGAIN || errno == EACCES)) {
+    beforeBlockingWait();
+    do {
+      rc = sys::fcntlLock(fd_, F_OFD_SETLKW, &fl);
+    } while (rc < 0 && errno == EINTR);  // a signal interrupts the wait, not the intent
+  }
   if (rc < 0) return codeFromErrno(errno, IoContext::Lock);
   locks_.push_back(LockEntry{start, len});
   return Status::ok();
@@ -325,7 +344,9 @@ std::span<const std::uint8_t> asBytes(std::string_view text) {
 }
 }  // namespace
 
-Status File::writeAt(std::uint64_t off, std::string_view bytes) { return writeAt(off, asBytes(bytes)); }
+Status File::writeAt(std::uint64_t off, std::string_view bytes) {
+  return writeAt(off, asBytes(bytes));
+}
 
 Status File::write(std::string_view bytes) { return write(asBytes(bytes)); }
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -106,6 +107,12 @@ class File {
   std::string hostPath_;
   std::vector<LockEntry> locks_;
 };
+
+// Called just before a lock wait or a device wait blocks, so that what a program drew before
+// the wait is on the screen while it lasts (the terminal refreshes its console). One per
+// program; an empty function: none. Not called when the lock is granted at once.
+void setBeforeBlockingWait(std::function<void()> hook);
+void beforeBlockingWait();
 
 // Whether another open file (this process's or another station's) holds a lock that would
 // refuse a whole-file write lock; takes none. A missing file is no conflict.

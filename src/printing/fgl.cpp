@@ -23,6 +23,14 @@ std::string screen(int auditorium, std::string_view mask) {
 std::string category(const TicketInput& in) { return std::string(trimLeft(in.categoryName)); }
 
 bool stubOn(const TicketInput& in) { return upper(in.options.stub) == "Y"; }
+
+// The rows as printer writes: the main part, and the stub with the print command; without a
+// stub, one write.
+Pieces mainAndStub(Pieces rows, std::size_t stubFrom, bool stub) {
+  Pieces parts(stub ? 2 : 1);
+  for (std::size_t i = 0; i < rows.size(); ++i) parts[stub && i >= stubFrom ? 1 : 0] += rows[i];
+  return parts;
+}
 bool restricted(const TicketInput& in) { return upper(in.restrictedFlag) == "Y"; }
 
 }  // namespace
@@ -53,8 +61,8 @@ Pieces bocaTicket(const TicketInput& in) {
     r.line("<F9><HW3,2><RC065,001>" + in.featureTitle + "<F2><HW1,1><RC075,001>");
   else
     r.line("<F2><HW4,2><RC065,001>" + in.featureTitle + "<F9><HW2,1><RC065,001>");
-  r.line("<NR><F9><B><HW2,1><RC153,001>" + category(in) + ticketMask(" $##.## ", in.price) +
-         "#" + number);
+  r.line("<NR><F9><B><HW2,1><RC153,001>" + category(in) + ticketMask(" $##.## ", in.price) + "#" +
+         number);
   r.line("<F9><HW2,2><RC117,001>" + in.monthAbbrev + day(in, " ## ") + in.showTimeText);
   if (opt.amusementTax == "Y")
     r.line("<F9><HW1,1><RC190,001>" + ticketMask("INCLUDES $##.## ", in.tax) + "TAX");
@@ -73,6 +81,7 @@ Pieces bocaTicket(const TicketInput& in) {
       r.line("<NR><F12><HW1,1><RC140,330>" + screen(in.auditorium, "#"));
   }
 
+  const std::size_t stubFrom = r.count();
   if (stubOn(in)) {
     // The age-restriction mark is a stub row on this printer.
     if (restricted(in)) r.bytes("<RR><EI><F10><HW3,3><RC345,160>R<DI>");
@@ -91,7 +100,7 @@ Pieces bocaTicket(const TicketInput& in) {
     r.line("<RR><F9><HW1,1><RC510,025>#" + number);
   }
   r.bytes("<p>");
-  return r.take();
+  return mainAndStub(r.take(), stubFrom, stubOn(in));
 }
 
 Pieces pa2002Ticket(const TicketInput& in) {
@@ -106,8 +115,10 @@ Pieces pa2002Ticket(const TicketInput& in) {
   r.line("<F1><HW1,1>");
   r.line("<F9><HW2,1><RC003,001>" + in.headerLine);
   r.line("<F5><HW2,2><RC043,001>" + in.theatreName);
-  const char* size = titleLength <= 7 ? "<HW5,6>" : titleLength <= 11 ? "<HW5,4>"
-                   : titleLength <= 15 ? "<HW5,3>" : "<HW5,2>";
+  const char* size = titleLength <= 7    ? "<HW5,6>"
+                     : titleLength <= 11 ? "<HW5,4>"
+                     : titleLength <= 15 ? "<HW5,3>"
+                                         : "<HW5,2>";
   r.line("<F5>" + std::string(size) + "<RC075,001>" + in.featureTitle + "<F2><HW3,1><RC075,001>");
   r.line("<F5><HW3,3><RC150,001>" + in.monthAbbrev + day(in, " ## ") + " " + in.showTimeText);
   // The age-restriction mark is on the main part, in two sizes.
@@ -128,6 +139,7 @@ Pieces pa2002Ticket(const TicketInput& in) {
   }
 
   // Screen number and the second time of sale ride on the stub edge only.
+  const std::size_t stubFrom = r.count();
   if (stubOn(in)) {
     if (timeOn) r.line("<NR><F9><HW1,1><RC002,660>" + in.timeOfSale);
     if (screenOn) {
@@ -146,7 +158,7 @@ Pieces pa2002Ticket(const TicketInput& in) {
     r.line("<F3><HW1,1><RC005,520>#" + number);
   }
   r.bytes("<p>");
-  return r.take();
+  return mainAndStub(r.take(), stubFrom, stubOn(in));
 }
 
 }  // namespace box

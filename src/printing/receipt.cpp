@@ -24,7 +24,7 @@ constexpr std::string_view kIdpEnd{"\x1b\x50\x00", 3};
 
 // The printer as a character device of 80 columns: every byte since the last line end takes
 // a column, control bytes included, and a byte that would land in column 81 goes to a new
-// line first. Each line end closes one piece.
+// line first. The ticket and the stub are one piece each, so that each goes out as one write.
 class LineWriter {
  public:
   void put(std::string_view bytes) {
@@ -34,11 +34,7 @@ class LineWriter {
       ++column_;
     }
   }
-  void lineEnd() {
-    newLine();
-    pieces_.push_back(std::move(current_));
-    current_.clear();
-  }
+  void lineEnd() { newLine(); }
   // TAB(14): blanks up to column 14, or a new line indented by 13 blanks when past it.
   void advanceTo14() {
     if (column_ > 14) {
@@ -48,16 +44,18 @@ class LineWriter {
       put(std::string(static_cast<std::size_t>(14 - column_), ' '));
     }
   }
-  // A cut closes the piece, and the printer starts a fresh line without being sent one.
+  // A cut ends the piece, and the printer starts a fresh line without being sent one.
   void cut(std::string_view bytes) {
     put(bytes);
-    pieces_.push_back(std::move(current_));
-    current_.clear();
+    endPiece();
     column_ = 1;
   }
-  Pieces take() {
+  void endPiece() {
     if (!current_.empty()) pieces_.push_back(std::move(current_));
     current_.clear();
+  }
+  Pieces take() {
+    endPiece();
     return std::move(pieces_);
   }
 
@@ -188,6 +186,7 @@ Pieces receiptTicket(const TicketInput& in) {
   }
   for (int i = 0; i < lineFeeds; ++i) out.lineEnd();
   finishPiece(out, family, kPartialCut);
+  out.endPiece();
 
   if (isYesAnyCase(opt.stub)) {
     if (escPos) out.put(kReset);

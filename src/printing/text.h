@@ -30,6 +30,7 @@ class Rows {
   // Bytes with no line end: the next row follows directly.
   void bytes(std::string text) { pieces_.push_back(std::move(text)); }
   Pieces take() { return std::move(pieces_); }
+  std::size_t count() const { return pieces_.size(); }
 
  private:
   Pieces pieces_;

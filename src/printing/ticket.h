@@ -2,7 +2,7 @@
 //
 // Everything here builds bytes from plain values and touches no device. The commit fills
 // one TicketInput per seat, in category order 1-6 and ticket-number order within a category,
-// sends the pieces one by one and appends the ticket's journal line after the last piece.
+// and sends the pieces one by one.
 #pragma once
 
 #include <array>
@@ -12,9 +12,9 @@
 
 namespace box {
 
-// The bytes of one printed seat (ticket, then its stub when one is printed), split into the
-// printer writes the commit sends one after the other. A printer fault is handled per piece:
-// a Retry sends the failed piece again. Concatenated, the pieces are the whole stream.
+// The bytes of one printed seat as the printer writes the commit sends: the ticket, then its
+// stub when one is printed. A printer fault is handled per piece: a Retry sends what the
+// printer did not take of it. Concatenated, the pieces are the whole stream.
 using Pieces = std::vector<std::string>;
 std::string joinPieces(const Pieces& pieces);
 

@@ -1,14 +1,15 @@
 // The sale commit: the space bar with tickets counted.
 //
-// The drawer opens, every ticket prints and is journalled as it prints, then the seats and
-// attendance of the showing are booked, the terminal totals move on and the ticket numbers are
-// written back. The order of the locks is fixed for every station (ticket numbers of the
-// feature, then the journal, then seats with attendance), so two stations never wait for each
-// other in a circle; the ticket numbers stay locked from before the first ticket to the end.
+// The sale's records come first, then its tickets: the numbers are reserved and written
+// back, the journal lines appended, the seats and attendance booked and the terminal totals
+// moved on, all flushed under the shared locks in the fixed order (ticket numbers of the
+// feature, the journal, seats with attendance), and released before the drawer opens and the
+// first ticket prints. So no lock is held across printing or the printer-fault prompt, no
+// number is printed twice, and a refusal, an overflow or a full disk stops the sale with
+// nothing printed (datafiles/salerecord.h has the order and the recovery of a cut-off sale).
 //
-// A sale given up at the printer-fault prompt keeps its printed tickets in the journal and
-// books nothing, but the numbers of the tickets already printed are written back as used:
-// the next sale must not print them again.
+// A sale given up at the printer-fault prompt stays booked: its tickets are in the journal
+// and counted, also those the printer never printed.
 #pragma once
 
 #include <array>

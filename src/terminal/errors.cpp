@@ -1,6 +1,7 @@
 // The two error policies of the terminal: one table for its steps, one for its screen and
 // data-file operations.
 #include "datafiles/mask.h"
+#include "platform/dosname.h"
 #include "platform/file.h"
 #include "terminal/terminal.h"
 #include "terminal/termtext.h"
@@ -22,9 +23,11 @@ Continuation genericErrorScreen(TerminalContext& ctx, ErrorCode code) {
   Screen& s = ctx.screen();
   s.color(kBrightWhite, kBlack);
   s.cls();
-  put(s, 10, 15, kBrightWhite, kBlack, "Runtime Error #" + plainNumber(static_cast<float>(codeNumber(code))));
+  put(s, 10, 15, kBrightWhite, kBlack,
+      "Runtime Error #" + plainNumber(static_cast<float>(codeNumber(code))));
   if (code == ErrorCode::DeviceFault) put(s, 11, 15, kBrightWhite, kBlack, "Device Fault");
-  if (code == ErrorCode::DeviceUnavailable) put(s, 11, 15, kBrightWhite, kBlack, "Device Unavailable");
+  if (code == ErrorCode::DeviceUnavailable)
+    put(s, 11, 15, kBrightWhite, kBlack, "Device Unavailable");
   put(s, 12, 15, kBlack, kLightGrey, " PRESS ANY KEY ");
   readKeyWithCursor(ctx.console);
   return Continuation::restart();
@@ -39,46 +42,38 @@ Continuation handleTerminalError(TerminalContext& ctx, ErrorCode code) {
     case ErrorCode::BadFile:
     case ErrorCode::FileNotFound:
     case ErrorCode::FileAlreadyOpen:
-    case ErrorCode::ReadPastEnd:
-      return Continuation::resume();
+    case ErrorCode::ReadPastEnd: return Continuation::resume();
     case ErrorCode::Internal:
     case ErrorCode::DeviceTimeout:
-    case ErrorCode::RecordOverflow:
-      return Continuation::restart();
+    case ErrorCode::RecordOverflow: return Continuation::restart();
     case ErrorCode::DeviceIo:
     case ErrorCode::BadRecordLength:
-      closeAllFilesExceptLock(ctx);
+      // Close all open files except the terminal lock file: every file is owned by its step
+      // and already closed with it.
       return Continuation::resume();
-    case ErrorCode::DiskFull:
-      showDiskFull(ctx.screen());
-      return Continuation::resume();
-    case ErrorCode::PermissionDenied:
-      ctx.state.refused = true;
-      return Continuation::resume();
-    case ErrorCode::PathAccess:
-      showSharingViolation(ctx);
-      return Continuation::restart();
+    case ErrorCode::DiskFull: showDiskFull(ctx.screen()); return Continuation::resume();
+    case ErrorCode::PermissionDenied: ctx.state.refused = true; return Continuation::resume();
+    // A file this station may not write never clears by waiting: the step passes over it.
+    // A sale stops on its own screen before anything of it is written (showSaleRefused).
+    case ErrorCode::AccessDenied: return Continuation::resume();
+    case ErrorCode::PathAccess: showSharingViolation(ctx); return Continuation::restart();
     case ErrorCode::DeviceFault:
     case ErrorCode::OutOfPaper:
       if (ctx.state.noPrint) return Continuation::resume();
       return genericErrorScreen(ctx, code);
-    default:
-      return genericErrorScreen(ctx, code);
+    default: return genericErrorScreen(ctx, code);
   }
 }
 
 Continuation handleLibraryError(TerminalContext& ctx, ErrorCode code) {
   Screen& s = ctx.screen();
   switch (code) {
-    case ErrorCode::PermissionDenied:
-      ctx.state.refused = true;
-      return Continuation::resume();
-    case ErrorCode::PathAccess:
-      showSharingViolation(ctx);
-      return Continuation::restart();
-    case ErrorCode::DiskFull:
-      showDiskFull(s);
-      return Continuation::resume();
+    case ErrorCode::PermissionDenied: ctx.state.refused = true; return Continuation::resume();
+    // A file this station may not write never clears by waiting: the step passes over it.
+    // A sale stops on its own screen before anything of it is written (showSaleRefused).
+    case ErrorCode::AccessDenied: return Continuation::resume();
+    case ErrorCode::PathAccess: showSharingViolation(ctx); return Continuation::restart();
+    case ErrorCode::DiskFull: showDiskFull(s); return Continuation::resume();
     case ErrorCode::DeviceIo:
       s.color(kLightGrey, kBlack);
       s.cls();
@@ -111,10 +106,33 @@ bool checkLibrary(TerminalContext& ctx, Status status) {
   return false;
 }
 
-void closeAllFilesExceptLock(TerminalContext& ctx) {
-  for (File* f : ctx.openFiles)
-    if (f != nullptr) (void)f->close();
-  ctx.openFiles.clear();
+Continuation showSaleRefused(TerminalContext& ctx, ErrorCode code, const std::string& file) {
+  Screen& s = ctx.screen();
+  ctx.state.sale = SaleState::Idle;
+  ctx.console.flushKeys();
+  switch (code) {
+    case ErrorCode::DiskFull:
+      // Readable until a key; the restart draws the sale screen whole again.
+      showDiskFull(s);
+      put(s, 14, 20, kBlack, kLightGrey, " PRESS ANY KEY ");
+      readKeyWithCursor(ctx.console);
+      return Continuation::restart();
+    case ErrorCode::AccessDenied:
+      s.color(kBrightWhite, kBlack);
+      s.cls();
+      put(s, 10, 15, kBrightWhite, kBlack, "CANNOT WRITE " + upperAscii(file));
+      put(s, 11, 15, kBrightWhite, kBlack, "THE FILE IS READ-ONLY OR ACCESS IS DENIED");
+      put(s, 12, 15, kBrightWhite, kBlack, "NO TICKET WAS SOLD");
+      put(s, 14, 15, kBlack, kLightGrey, " PRESS ANY KEY ");
+      readKeyWithCursor(ctx.console);
+      return Continuation::restart();
+    default: {
+      const Continuation c = handleTerminalError(ctx, code);
+      // A sale is never half made: a failure the table would pass over still stops it.
+      if (c.resumes()) return genericErrorScreen(ctx, code);
+      return c;
+    }
+  }
 }
 
 }  // namespace box

@@ -4,6 +4,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "terminal/salestate.h"
 
 namespace box {
 
@@ -16,7 +17,8 @@ void showPrinterFault(Console& console, ErrorCode fault) {
   s.print(196, 25);
   s.color(kBrightWhite, kBrown);
   s.locate(14, 53);
-  s.print(fault == ErrorCode::OutOfPaper ? "   LOAD PRINTER PAPER!   " : "   PRINTER IS OFFLINE!   ");
+  s.print(fault == ErrorCode::OutOfPaper ? "   LOAD PRINTER PAPER!   "
+                                         : "   PRINTER IS OFFLINE!   ");
   s.locate(16, 53);
   s.print("       Retry? Y/N        ");
   s.color(kBrightWhite + kBlink, kBrown);
@@ -29,19 +31,31 @@ Status CommitPrinter::ensureOpen() {
   Result<Printer> p = Printer::open();
   if (!p) return p.status();
   printer_ = std::move(*p);
+  printer_->setTimeoutMs(kSalePrinterDeadlineMs);
   return Status::ok();
 }
 
 Status CommitPrinter::sendPlain(std::string_view bytes) {
+  if (passedOver_) return Status::ok();
   Status st = ensureOpen();
   if (!st) return st;
   std::size_t accepted = 0;
+  ++writes_;
   const Status written = printer_->write(bytes, accepted);
   taken_ += accepted;
+  // The sale's deadline is spent: the next piece asks at once instead of waiting again.
+  if (written.is(ErrorCode::DeviceTimeout)) {
+    silent_ = true;
+    if (noPrint_) passedOver_ = true;
+  }
   return written;
 }
 
-PieceOutcome CommitPrinter::send(std::string_view piece) {
+PieceOutcome CommitPrinter::send(std::string_view first,
+                                 const std::function<std::string()>& again) {
+  if (passedOver_) return PieceOutcome::Skipped;
+  std::string rebuilt;
+  std::string_view piece = first;
   std::size_t done = 0;
   bool retrying = false;
   ErrorCode lastFault = ErrorCode::Ok;
@@ -50,23 +64,46 @@ PieceOutcome CommitPrinter::send(std::string_view piece) {
     Status st = ensureOpen();
     // A printer still missing after Y is the same fault as before, not a reason to skip.
     if (!st && retrying) st = lastFault;
-    if (st) st = printer_->write(piece.substr(done), accepted);
+    if (st && silent_ && !retrying) st = ErrorCode::DeviceTimeout;
+    if (st) {
+      ++writes_;
+      st = printer_->write(piece.substr(done), accepted);
+    }
     done += accepted;
     taken_ += accepted;
     if (st) return PieceOutcome::Printed;
-    const bool asked = st.is(ErrorCode::OutOfPaper) || st.is(ErrorCode::DeviceFault);
-    if (!asked || noPrint_) return PieceOutcome::Skipped;
-    for (;;) {
-      showPrinterFault(console_, st.code());
-      const int key = console_.readKey();
-      if (key == 'N' || key == 'n') return PieceOutcome::Abandoned;
-      if (key == 'Y' || key == 'y') break;
+    const bool asked = st.is(ErrorCode::OutOfPaper) || st.is(ErrorCode::DeviceFault) ||
+                       st.is(ErrorCode::DeviceTimeout);
+    if (!asked) return PieceOutcome::Skipped;
+    if (noPrint_) {
+      // A silent printer would make every later piece wait out the deadline again.
+      if (st.is(ErrorCode::DeviceTimeout)) passedOver_ = true;
+      return PieceOutcome::Skipped;
+    }
+    // A printer that takes nothing is offline as far as the cashier can tell.
+    const ErrorCode shown =
+        st.is(ErrorCode::OutOfPaper) ? ErrorCode::OutOfPaper : ErrorCode::DeviceFault;
+    bool retry = false;
+    console_.flushKeys();  // only a key typed once the question shows answers it
+    while (!retry) {
+      showPrinterFault(console_, shown);
+      switch (saleKeyAction(SaleState::Printing, console_.readKey())) {
+        case SaleKey::GiveUpPrinting: return PieceOutcome::Abandoned;
+        case SaleKey::RetryPrinting: retry = true; break;
+        default: break;
+      }
     }
     // A printer switched off and on, or plugged in again, comes back as a new device: the
     // retry opens the port afresh and sends only what the old one did not take.
     printer_.reset();
+    silent_ = false;
     retrying = true;
     lastFault = st.code();
+    if (again) {
+      rebuilt = again();
+      piece = rebuilt;
+      if (done > piece.size()) done = piece.size();
+    }
   }
 }
 

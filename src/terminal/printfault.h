@@ -1,12 +1,17 @@
 // The ticket printer of one sale and its fault prompt.
 //
-// While tickets print, an empty or switched-off printer stops the sale with a question to the
-// cashier instead of losing the ticket: Y sends what the printer did not take, N gives the sale
-// up. The ticket-number and journal locks stay held while the question waits, so a second
-// station selling the same feature waits too; that is why the prompt only appears here.
+// While tickets print, an empty, switched-off or silent printer stops the sale with a question
+// to the cashier instead of losing the ticket: Y sends what the printer did not take, N gives
+// the rest of the printing up. The sale's records are all written before its first ticket
+// prints, so no shared lock is held while the question waits.
+//
+// A sale has one printer deadline: a printer that takes no byte for kSalePrinterDeadlineMs
+// is offline, whatever piece it stopped in.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <optional>
 #include <string_view>
 
@@ -15,6 +20,8 @@
 #include "platform/error.h"
 
 namespace box {
+
+inline constexpr int kSalePrinterDeadlineMs = 4000;
 
 enum class PieceOutcome {
   Printed,    // every byte reached the printer
@@ -31,9 +38,12 @@ class CommitPrinter {
  public:
   CommitPrinter(Console& console, bool noPrint) : console_(console), noPrint_(noPrint) {}
 
-  // One printed piece under the fault prompt. Out of paper and device fault ask the cashier
-  // (and are skipped silently in no-print mode); any other failure skips the piece.
-  PieceOutcome send(std::string_view piece);
+  // One printed piece under the fault prompt. Out of paper, device fault and a printer that
+  // took nothing by the deadline ask the cashier (in no-print mode the rest of the sale's
+  // printing is passed over instead); any other failure skips the piece.
+  // `again`, when given, builds the piece anew for a retry (its clock text moves on); the
+  // retry sends it from the first byte the printer did not take.
+  PieceOutcome send(std::string_view piece, const std::function<std::string()>& again = {});
 
   // Bytes sent outside the fault prompt (drawer pulse, reset after the last ticket): the
   // caller decides what a failure means.
@@ -41,6 +51,8 @@ class CommitPrinter {
 
   // Bytes the printer took in this commit, whatever became of the pieces.
   std::uint64_t bytesTaken() const { return taken_; }
+  // Printer writes made in this commit.
+  long writes() const { return writes_; }
 
   void close();
 
@@ -51,6 +63,9 @@ class CommitPrinter {
   bool noPrint_;
   std::optional<Printer> printer_;
   std::uint64_t taken_ = 0;
+  long writes_ = 0;
+  bool passedOver_ = false;  // no-print mode met a silent printer: nothing more is sent
+  bool silent_ = false;      // the printer took nothing by the sale's deadline
 };
 
 }  // namespace box

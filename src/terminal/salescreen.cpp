@@ -256,7 +256,7 @@ void showSalePrompt(TerminalContext& ctx) {
   Screen& s = ctx.screen();
   TerminalState& st = ctx.state;
   for (int r = 18; r <= 20; ++r) putChars(s, r, 3, kLightGrey, kBlue, ' ', 47);
-  st.saleInProgress = true;
+  st.sale = SaleState::Entering;
   setKey(ctx, KeySlot::F7, true);
   keyLegend(s, 22, 3, "F7", "] = CANCEL     ");
   st.seatDisplaySuspended = true;

@@ -59,7 +59,8 @@ void categoryKeysOff(TerminalContext& ctx) {
 
 void keysOffDuringSale(TerminalContext& ctx) {
   for (int k : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12}) setKey(ctx, static_cast<KeySlot>(k), false);
-  for (KeySlot k : {KeySlot::Up, KeySlot::Down, KeySlot::Left, KeySlot::Right}) setKey(ctx, k, false);
+  for (KeySlot k : {KeySlot::Up, KeySlot::Down, KeySlot::Left, KeySlot::Right})
+    setKey(ctx, k, false);
 }
 
 namespace {
@@ -82,7 +83,6 @@ void showWrongPassword(TerminalContext& ctx) {
   put(s, 21, 20, kBrightWhite + kBlink, kBrown, "   INCORRECT PASSWORD!  ");
   put(s, 21, 44, kYellow, kBrown, "  Press Any Key      ");
   ctx.console.readKey();
-  closeAllFilesExceptLock(ctx);
 }
 
 bool passwordMatches(TerminalContext& ctx) {
@@ -114,10 +114,13 @@ Continuation exitTerminal(TerminalContext& ctx) {
   }
   if (guarded) {
     Screen& s = ctx.screen();
-    put(s, 23, 12, kDarkGrey, kBlack, "IT       [F10] = SHOWTIME     [F12] = MENU       [ 4] = FLAS");
+    put(s, 23, 12, kDarkGrey, kBlack,
+        "IT       [F10] = SHOWTIME     [F12] = MENU       [ 4] = FLAS");
     put(s, 23, 22, kLightGrey, kBlack, "F10");
     put(s, 23, 43, kLightGrey, kBlack, "F12");
-    put(s, 23, 62, kLightGrey, kBlack, "\x1b" "4");
+    put(s, 23, 62, kLightGrey, kBlack,
+        "\x1b"
+        "4");
   }
   if (!guarded || !ctx.traits.asksExitPassword || passwordMatches(ctx)) {
     (void)checkTerminal(ctx, saveLastFeature(st.currentFeature));
@@ -155,14 +158,13 @@ Continuation categoryKey(TerminalContext& ctx, int c) {
   showSalePrompt(ctx);
   st.saleTouched = true;
   stopTimer(ctx);
-  st.counting = true;
+  st.sale = SaleState::Entering;  // the counting flag
   if (st.pole.greeting != "N") {
     if (st.firstKeyOfSale < 32767) ++st.firstKeyOfSale;
     if (st.pole.fitted == "Y" && st.firstKeyOfSale == 1) poleGreeting(ctx);
   }
   keysOffDuringSale(ctx);
   setKey(ctx, static_cast<KeySlot>(c), true);
-  st.saleInProgress = true;
   if (c == 6) setKey(ctx, KeySlot::F8, false);
   auto& count = st.ticketCount[static_cast<std::size_t>(c - 1)];
   // The counts are 16-bit: one more than 32,767 is an overflow, as it always was.
@@ -171,49 +173,54 @@ Continuation categoryKey(TerminalContext& ctx, int c) {
   return Continuation::at(Step::SaleLoop);
 }
 
-// F7 during a sale: nothing of it is written anywhere.
+// F7 during a sale: nothing of it is written anywhere. No file is open outside its step, so
+// "close all open files except the terminal lock file" has nothing to close.
 Continuation cancelSale(TerminalContext& ctx) {
   TerminalState& st = ctx.state;
-  st.counting = false;
-  closeAllFilesExceptLock(ctx);
   st.seatDisplaySuspended = false;
   putChars(ctx.screen(), 14, 54, kBlue, kBrown, ' ', 23);
   st.saleTotal = 0.0f;
-  st.saleInProgress = false;
+  st.sale = SaleState::Idle;
   return Continuation::at(Step::SaleReset);
 }
 
-// Step 11's wait: the space bar, or a handler's continuation.
+// Step 11's wait: the space bar, or a handler's continuation. What a key does is the sale
+// state's table; a key switched off does nothing.
 Continuation waitForSale(TerminalContext& ctx) {
   TerminalState& st = ctx.state;
   for (;;) {
     Continuation stop;
     const int key = waitKeyOrTick(ctx, stop);
     if (key == kNoKey) return stop;
-    if (key == kKeySpace) {
-      st.counting = false;
-      for (KeySlot k : {KeySlot::F8, KeySlot::F9, KeySlot::F10, KeySlot::F11, KeySlot::F12})
-        setKey(ctx, k, false);
-      return commitSale(ctx);
-    }
-    if (key == kKeyRight) {
-      if (ctx.traits.rightArrowToggle && keyOn(ctx, KeySlot::Right)) toggleReturnToFeatures(ctx);
-      continue;
-    }
-    int fk = functionKeyNumber(key);
-    if (fk == 0 || !keyOn(ctx, static_cast<KeySlot>(fk))) continue;  // thrown away
-    if (fk <= kCategories) return categoryKey(ctx, fk);
-    switch (fk) {
-      case 7:
-        return st.saleInProgress ? cancelSale(ctx) : refunds(ctx);
-      case 8:
-        return exitTerminal(ctx);
-      case 9:
-        return openFeatureSelection(ctx);
-      case 10:
-        return advanceShowing(ctx);
-      default:
+    const int fk = functionKeyNumber(key);
+    const bool on = fk != 0 && keyOn(ctx, static_cast<KeySlot>(fk));
+    switch (saleKeyAction(st.sale, key)) {
+      case SaleKey::Commit:
+        for (KeySlot k : {KeySlot::F8, KeySlot::F9, KeySlot::F10, KeySlot::F11, KeySlot::F12})
+          setKey(ctx, k, false);
+        return commitSale(ctx);
+      case SaleKey::ToggleReturn:
+        if (ctx.traits.rightArrowToggle && keyOn(ctx, KeySlot::Right)) toggleReturnToFeatures(ctx);
         continue;
+      case SaleKey::CountTicket:
+        if (on) return categoryKey(ctx, fk);
+        continue;
+      case SaleKey::Cancel:
+        if (on) return cancelSale(ctx);
+        continue;
+      case SaleKey::Refunds:
+        if (on) return refunds(ctx);
+        continue;
+      case SaleKey::Exit:
+        if (on) return exitTerminal(ctx);
+        continue;
+      case SaleKey::Features:
+        if (on) return openFeatureSelection(ctx);
+        continue;
+      case SaleKey::NextShowing:
+        if (on) return advanceShowing(ctx);
+        continue;
+      default: continue;  // thrown away
     }
   }
 }
@@ -247,6 +254,7 @@ Continuation perform(TerminalContext& ctx, Step step) {
         showAlreadyRunning(ctx.console);
         return Continuation::end();
       }
+      settleInterruptedSale(ctx);
       return Continuation::at(Step::JournalPointer);
     case Step::JournalPointer:
       if (!readJournalPointerInto(ctx)) {
@@ -259,7 +267,7 @@ Continuation perform(TerminalContext& ctx, Step step) {
       }
       return Continuation::at(Step::ScreenReset);
     case Step::ScreenReset: {
-      st.counting = false;
+      st.sale = SaleState::Idle;
       s.showCursor(false);
       categoryKeysOff(ctx);
       s.color(kLightGrey, kBlue);
@@ -306,7 +314,6 @@ Continuation perform(TerminalContext& ctx, Step step) {
       return Continuation::at(Step::AfterSaleRefresh);
     case Step::AfterSaleRefresh: {
       startTimer(ctx);
-      st.somethingToSell = false;
       (void)checkTerminal(ctx, readPoleInto(ctx, 5));
       (void)checkLibrary(ctx, readLastSaleInto(ctx));
       drawLastSale(ctx);
@@ -337,6 +344,10 @@ Continuation perform(TerminalContext& ctx, Step step) {
       drawPrices(ctx);
       setKey(ctx, KeySlot::F7, true);
       st.saleTouched = false;
+      // Keys typed while the run started or the last sale went out are not for this screen;
+      // those typed once it shows are.
+      ctx.console.flushKeys();
+      ctx.console.refresh();
       return Continuation::at(Step::SaleLoop);
     case Step::SaleLoop: {
       for (int c = 1; c <= kCategories; ++c)
@@ -345,11 +356,10 @@ Continuation perform(TerminalContext& ctx, Step step) {
       (void)checkLibrary(ctx, readLastSaleInto(ctx));
       if (!st.saleTouched) drawLastSale(ctx);
       drawSaleLines(ctx);
-      int sum = 0;
-      for (std::int16_t n : st.ticketCount) sum += n;
-      if (sum > 0) st.somethingToSell = true;
-      if (st.counting) stopTimer(ctx);
-      else startTimer(ctx);
+      if (saleEntered(st))
+        stopTimer(ctx);
+      else
+        startTimer(ctx);
       return waitForSale(ctx);
     }
   }
@@ -361,6 +371,11 @@ Continuation perform(TerminalContext& ctx, Step step) {
 RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
                        const std::vector<std::string>& args) {
   TerminalContext ctx(console, traits, args);
+  // Whatever the run drew is on the screen before it waits for a lock or a device.
+  setBeforeBlockingWait([&console] { console.refresh(); });
+  struct Unhook {
+    ~Unhook() { setBeforeBlockingWait({}); }
+  } unhook;
   RunEnd end = RunEnd::Restart;
   try {
     Step step = Step::CommandLine;
@@ -373,12 +388,12 @@ RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
       }
       if (c.how == Continue::AtStep) step = c.step;
       // Resume after a step's own work: its next step is the sale loop's wait again.
-      else step = Step::SaleLoop;
+      else
+        step = Step::SaleLoop;
     }
   } catch (const RunInterrupted& stop) {
     end = stop.end;
   }
-  closeAllFilesExceptLock(ctx);
   releaseTerminalLock(ctx);
   return end;
 }

@@ -23,10 +23,10 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "printing/buildtraits.h"
+#include "terminal/salestate.h"
 
 namespace box {
 
-class File;
 class TerminalLock;
 
 // One showing of the current feature, as its schedule line gives it.
@@ -87,9 +87,9 @@ struct TerminalState {
   std::array<std::int16_t, kCategories> ticketCount{};
   std::array<bool, kCategories> categoryDisabled{true, true, true, true, true, true};
   float saleTotal = 0.0f;
-  bool saleInProgress = false;
-  bool counting = false;
-  bool somethingToSell = false;
+  // Where the sale stands (terminal/salestate.h). The counting and sale-in-progress flags are
+  // "entering"; the something-to-sell flag is a count above 0.
+  SaleState sale = SaleState::Idle;
   std::int16_t firstKeyOfSale = 0;
   bool committedInThisRun = false;
   bool saleTouched = false;        // the last-sale box is no longer redrawn in the sale loop
@@ -112,6 +112,13 @@ struct TerminalState {
   // Raised by a refused open (70) under the error policies; the opening step tests it.
   bool refused = false;
 };
+
+inline int ticketsCounted(const TerminalState& st) {
+  int n = 0;
+  for (std::int16_t c : st.ticketCount) n += c;
+  return n;
+}
+inline bool saleEntered(const TerminalState& st) { return st.sale == SaleState::Entering; }
 
 // The schedule line of the current showing; none outside 1-7.
 inline const Showing* currentShowingOf(const TerminalState& st) {
@@ -174,10 +181,9 @@ struct TerminalContext {
   Ticker timer;                         // the one-second timer
   // The terminal lock file data\vendrN.dat, locked whole from step 3 to the end of the run.
   std::unique_ptr<TerminalLock> lock;
-  std::vector<std::string> args;        // command-line tail, word by word
-  // Files a step keeps open across a wait (the commit's journal, for instance); closed by
-  // closeAllFilesExceptLock.
-  std::vector<File*> openFiles;
+  // Command-line tail, word by word. Every other file a run opens is owned by the step
+  // that uses it and closed with it, whichever way the step is left.
+  std::vector<std::string> args;
 
   Screen& screen() { return console.screen(); }
 };
@@ -249,7 +255,11 @@ void showAlreadyRunning(Console& console);
 Continuation handleTerminalError(TerminalContext& ctx, ErrorCode code);
 // The reaction inside the screen and data-file operations.
 Continuation handleLibraryError(TerminalContext& ctx, ErrorCode code);
-void closeAllFilesExceptLock(TerminalContext& ctx);
+// A sale refused before its first ticket printed: the screen of its code (a file the station
+// may not write, named; a full disk; any other code by the terminal table), then a restart.
+Continuation showSaleRefused(TerminalContext& ctx, ErrorCode code, const std::string& file);
+// At start: a sale cut off by a crash is settled, and the cashier told what became of it.
+void settleInterruptedSale(TerminalContext& ctx);
 // Apply a policy to the outcome of one operation: true when it went well, false when it was
 // skipped; a reaction that restarts or ends the run throws RunInterrupted.
 bool checkTerminal(TerminalContext& ctx, Status status);

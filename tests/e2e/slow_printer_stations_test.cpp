@@ -26,6 +26,7 @@
 #include "datafiles/demosite.h"
 #include "platform/clock.h"
 #include "support/pty_harness.h"
+#include "support/sale_keys.h"
 #include "support/slow_printer.h"
 
 namespace box {
@@ -160,20 +161,16 @@ class SlowPrinterSite : public ::testing::Test {
   }
 
   // Sells four ADULT tickets, `sales` times, waiting each time for the sale to be booked on
-  // the desk's totals and the sale screen to be back; empty when all went well.
+  // the desk's totals (the next sale's keys are typed until the sale screen takes them); empty
+  // when all went well.
   std::string sell(Desk& d, int sales) const {
     PtyProcess& t = *d.terminal;
     for (int i = 1; i <= sales; ++i) {
-      for (int k = 0; k < 4; ++k) t.sendKey(kKeyF1);
-      if (!t.waitForText(14, 54, "SPACEBAR", kWait))
+      if (!test::enterCategoryOneSale(t, 4, 6.50f, kWait))
         return "no sale prompt at sale " + std::to_string(i) + "\n" + t.dump();
       t.sendKey(' ');
       const bool booked = t.waitUntil(
-          [&] {
-            return recordValue<float>(d.totals(data_), 1) == i * kSaleAmount &&
-                   t.text(14, 54, 8) != "SPACEBAR" && t.text(15, 61, 8) != "PRINTING";
-          },
-          kWait);
+          [&] { return recordValue<float>(d.totals(data_), 1) == i * kSaleAmount; }, kWait);
       if (!booked) return "sale " + std::to_string(i) + " not booked\n" + t.dump();
     }
     return {};

@@ -333,12 +333,14 @@ TEST_F(Site, TerminalOneWritesTheFilesItAlwaysWrote) {
     EXPECT_EQ(lines[1].substr(8), body2);
     EXPECT_EQ(lines[0][2], ':');
 
-    // Only the lock file, the journal and the captures are new; nothing names another terminal.
+    // Only the lock file, the sale note, the journal and the captures are new; nothing names
+    // another terminal.
     std::set<std::string> added;
     for (const auto& [name, bytes] : after)
       if (!before.count(name)) added.insert(name);
     for (const std::string& name : added) {
-      const bool expected = name == "data/VENDR1.DAT" || name.rfind("data/JOURNAL/", 0) == 0 ||
+      const bool expected = name == "data/VENDR1.DAT" || name == "data/SALE1.DAT" ||
+                            name.rfind("data/JOURNAL/", 0) == 0 ||
                             name == "lpt1.out" || name == "com1.out" || name == "lpt.out" ||
                             name == "com.out";
       EXPECT_TRUE(expected) << name;

@@ -167,6 +167,25 @@ TEST_F(Locks, RecordRangeWaitBlocksWithoutCpuWhileOtherRangesAreGranted) {
   EXPECT_LT(cpuUs, 50'000);
 }
 
+// A program is told just before a lock wait blocks (the terminal shows its screen then), and
+// not when the lock is granted at once. Here the holder gives its lock up at that moment.
+TEST_F(Locks, AWaitThatWouldBlockIsAnnouncedFirstAndAGrantedLockIsNot) {
+  auto holder = File::open("data\\ticknum.dat", OpenMode::Record);
+  auto waiter = File::open("data\\ticknum.dat", OpenMode::Record);
+  ASSERT_TRUE(holder && waiter);
+  ASSERT_TRUE(holder->lockRecords(10, 45, LockWait::Try));
+  int announced = 0;
+  setBeforeBlockingWait([&] {
+    ++announced;
+    EXPECT_TRUE(holder->close());
+  });
+  EXPECT_TRUE(waiter->lockRecords(10, 45, LockWait::Wait));
+  EXPECT_EQ(announced, 1);
+  EXPECT_TRUE(waiter->lockRecords(50, 85, LockWait::Wait));
+  EXPECT_EQ(announced, 1);
+  setBeforeBlockingWait({});
+}
+
 TEST_F(Locks, UnlockReleasesExactlyWhatNoOtherLockStillCovers) {
   auto a = File::open("data\\seat1.dat", OpenMode::Record);
   auto b = File::open("data\\seat1.dat", OpenMode::Record);

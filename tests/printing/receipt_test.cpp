@@ -177,19 +177,21 @@ TEST(ReceiptTicket, ScreenNumberMasksAndTheAdvanceOnShortLines) {
             std::string::npos);
 }
 
-TEST(ReceiptTicket, PiecesEndAtLineEndsAndCuts) {
+TEST(ReceiptTicket, TicketAndStubAreOnePieceEach) {
   TicketInput in = seat("EPSON TM-T85");
   in.options.stub = "Y";
-  const Pieces pieces = receiptTicket(in);
-  ASSERT_GE(pieces.size(), 2u);
-  EXPECT_EQ(pieces.front(), RESET + "WELCOME" + EOL);
-  EXPECT_EQ(pieces.back(), FULL_CUT);
-  for (const std::string& p : pieces) {
-    const bool endsLine = p.size() >= 2 && p.compare(p.size() - 2, 2, EOL) == 0;
-    const bool endsCut = p.size() >= 2 && (p.compare(p.size() - 2, 2, PARTIAL_CUT) == 0 ||
-                                           p.compare(p.size() - 2, 2, FULL_CUT) == 0);
-    EXPECT_TRUE(endsLine || endsCut) << testing_bytes::hexRows(p, 0, 4);
-  }
+  const Pieces withStub = receiptTicket(in);
+  ASSERT_EQ(withStub.size(), 2u);
+  EXPECT_EQ(withStub[0].substr(0, RESET.size() + 9), RESET + "WELCOME" + EOL);
+  EXPECT_EQ(withStub[0].substr(withStub[0].size() - PARTIAL_CUT.size()), PARTIAL_CUT);
+  EXPECT_EQ(withStub[1].substr(withStub[1].size() - FULL_CUT.size()), FULL_CUT);
+
+  in.options.stub = "N";
+  EXPECT_EQ(receiptTicket(in).size(), 1u);
+  // Without a cut the ticket still goes out whole.
+  in = seat("CITIZEN IDP3541");
+  in.options.stub = "Y";
+  EXPECT_EQ(receiptTicket(in).size(), 2u);
 }
 
 }  // namespace

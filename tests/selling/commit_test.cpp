@@ -2,18 +2,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "platform/file.h"
+#include "datafiles/salerecord.h"
 #include "platform/syscalls.h"
 #include "sale_site.h"
 
@@ -99,8 +103,7 @@ TEST_F(Commit, TwoAdultsAndAChildPrintJournalAndBookOnce) {
   EXPECT_EQ(ctx_->state.lastSale, 17.0f);
   EXPECT_EQ(ctx_->state.ticketCount, (std::array<std::int16_t, 6>{}));
   EXPECT_TRUE(ctx_->state.committedInThisRun);
-  EXPECT_FALSE(ctx_->state.saleInProgress);
-  EXPECT_EQ(ctx_->openFiles.size(), 0u);
+  EXPECT_EQ(ctx_->state.sale, SaleState::Idle);
 }
 
 // A run that starts on its stored showing has had no F10 to fill in the show time.
@@ -147,27 +150,32 @@ TEST_F(Commit, SaleAmountIsSummedTicketByTicketInSinglePrecision) {
 
 // A booking the seat counter cannot hold stops the sale after its tickets printed: nothing
 // is booked, but the printed numbers are used up.
-TEST_F(Commit, AnOverflowingSeatCountRestartsWithoutReissuingPrintedNumbers) {
+// A booking that would pass 32,767 is refused before the drawer opens or a ticket prints.
+TEST_F(Commit, AnOverflowingSeatCountPrintsAndWritesNothing) {
   putInt("data/SEAT1.DAT", 30, 32766);
+  const std::string numbers = slurp("data/ticknum.dat");
+  const std::string hours = slurp("data/HOUR1.DAT");
+  const std::string station = slurp("data/station1.dat");
   console_.answer = [](test::AnswerConsole& c) {
     EXPECT_EQ(c.text(10, 15, 18), "Runtime Error # 6 ");
     return ' ';
   };
   EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
-  EXPECT_EQ(lines(journal()).size(), 3u);
+  EXPECT_EQ(console_.keysAsked, 1);
+  EXPECT_EQ(slurp(printerOut_), "");
+  EXPECT_EQ(journal(), "");
   EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 32766);
-  EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4);
-  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f);
-  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
-  EXPECT_EQ(getSingle("data/ticknum.dat", 30), 103.0f);
+  EXPECT_EQ(slurp("data/HOUR1.DAT"), hours);
+  EXPECT_EQ(slurp("data/station1.dat"), station);
+  EXPECT_EQ(slurp("data/ticknum.dat"), numbers);
 }
 
 TEST_F(Commit, WhatEachBuildSendsAroundTheTickets) {
   struct Case {
     TerminalBuild build;
     const char* printer;
-    std::string before;  // the drawer pulse
-    std::string after;   // the end of the sale's printer stream
+    std::string before;    // the drawer pulse
+    std::string after;     // the end of the sale's printer stream
     const char* taxShown;  // line 42 on the options block after the commit
   } cases[] = {
       {TerminalBuild::Receipt, "EPSON TM-T85", std::string("\x1b\x70\x00\x19\x7d", 5),
@@ -232,30 +240,28 @@ class PrinterStopsInTicketTwo : public Commit {
   std::thread unplug_;
 };
 
-TEST_F(PrinterStopsInTicketTwo, NoKeepsTheFirstTicketAndBooksNothing) {
-  const std::string seats = slurp("data/SEAT1.DAT");
-  const std::string hours = slurp("data/HOUR1.DAT");
-  const std::string station = slurp("data/station1.dat");
+// The sale is booked before it prints: N gives up the paper, not the sale, and while the
+// cashier decides no other station waits for a lock of this one.
+TEST_F(PrinterStopsInTicketTwo, NoLeavesTheSaleBookedAndHoldsNoLockWhileAsking) {
   console_.answer = [](test::AnswerConsole& c) {
     EXPECT_EQ(c.text(14, 53, 25), "   PRINTER IS OFFLINE!   ");
-    // While the cashier decides, the feature's ticket numbers stay locked.
-    EXPECT_TRUE(*lockConflict("data\\ticknum.dat"));
+    for (const char* f :
+         {"data\\ticknum.dat", "data\\DAY0305.JNL", "data\\SEAT1.DAT", "data\\HOUR1.DAT"})
+      EXPECT_FALSE(*lockConflict(f)) << f;
     return 'N';
   };
   EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
   unplug_.join();
 
   const auto j = lines(journal());
-  ASSERT_EQ(j.size(), 1u);
+  ASSERT_EQ(j.size(), 3u);
   EXPECT_EQ(cols(j[0], 43, 51), "******100");
-  EXPECT_EQ(slurp("data/SEAT1.DAT"), seats);
-  EXPECT_EQ(slurp("data/HOUR1.DAT"), hours);
-  EXPECT_EQ(slurp("data/station1.dat"), station);
-  // Ticket 100 is out and ticket 101 is half out: the next sale starts at 102.
-  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
+  EXPECT_EQ(cols(j[2], 43, 51), "******102");
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 33);
+  EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4 + 3);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f + 3 * 6.5f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 103.0f);
   EXPECT_EQ(getSingle("data/ticknum.dat", 30), 102.0f);
-  EXPECT_FALSE(*lockConflict("data\\ticknum.dat"));
-  EXPECT_FALSE(*lockConflict("data\\DAY0305.JNL"));
 }
 
 // The time sold is read as each row goes out: a stub printed after the cashier has loaded
@@ -274,8 +280,8 @@ TEST_F(Commit, TimeSoldIsTakenWhenItsRowIsSent) {
   };
   {
     FaultInjector faults;
-    // Rows 1-6 and the time of sale go out; the advertising block meets the end of the paper.
-    faults.failOnce(Sys::Write, 8, ENOSPC);
+    // The main part goes out; the stub meets the end of the paper.
+    faults.failOnce(Sys::Write, 2, ENOSPC);
     ASSERT_EQ(commitSale(ctx), Continuation::at(Step::AfterSaleRefresh));
   }
   EXPECT_EQ(console_.keysAsked, 1);
@@ -286,17 +292,20 @@ TEST_F(Commit, TimeSoldIsTakenWhenItsRowIsSent) {
   EXPECT_NE(out.find("<RR><F9><HW1,1><RC340,025>19:06:01\r\n"), std::string::npos) << out;
 }
 
-TEST_F(Commit, OutOfPaperAtTheFirstTicketAnsweredNoIssuesNoNumber) {
+// Given up before any ticket printed, the sale stays booked whole: journal and counters agree
+// and its numbers are never issued again.
+TEST_F(Commit, OutOfPaperAtTheFirstTicketAnsweredNoKeepsTheSaleBooked) {
   setenv("LPT1", "/dev/full", 1);
   console_.answer = [](test::AnswerConsole& c) {
     EXPECT_EQ(c.text(14, 53, 25), "   LOAD PRINTER PAPER!   ");
     return 'n';
   };
   EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
-  EXPECT_TRUE(lines(journal()).empty());
-  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 100.0f);
-  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f);
-  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30);
+  EXPECT_EQ(lines(journal()).size(), 3u);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
+  EXPECT_EQ(getSingle("data/ticknum.dat", 30), 103.0f);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 117.0f);
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 33);
 }
 
 TEST_F(Commit, YesAfterPaperIsLoadedCompletesTheSaleOnce) {
@@ -421,6 +430,118 @@ TEST_F(Commit, TwoStationsSellingTheSameShowingLoseAndDoubleNothing) {
     EXPECT_EQ(category, i % 3 == 2 ? "CHILD" : "ADULT") << i;
     EXPECT_TRUE(seen.insert(category + cols(j[i], 43, 51)).second) << j[i];
   }
+}
+
+// A file the station may not write (here made read-only in a mount namespace of a child's
+// own): the sale stops before the drawer or a ticket, names the file, and writes nothing.
+TEST_F(Commit, AFileTheStationMayNotWriteRefusesTheSaleAndNamesIt) {
+  spit("data/DAY0305.JNL", "");
+  struct Case {
+    const char* file;   // under the site directory
+    const char* named;  // as the screen names it
+  } cases[] = {
+      {"data/DAY0305.JNL", "CANNOT WRITE DATA\\DAY0305.JNL"},
+      {"data/ticknum.dat", "CANNOT WRITE DATA\\TICKNUM.DAT"},
+      {"data/SEAT1.DAT", "CANNOT WRITE DATA\\SEAT1.DAT"},
+      {"data/station1.dat", "CANNOT WRITE DATA\\STATION1.DAT"},
+  };
+  const char* shared[] = {"data/DAY0305.JNL", "data/ticknum.dat", "data/SEAT1.DAT",
+                          "data/HOUR1.DAT", "data/station1.dat"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::map<std::string, std::string> before;
+    for (const char* f : shared) before[f] = slurp(f);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = inChild([&] {
+      const std::string path = (dir_ / c.file).string();
+      if (unshare(CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return 77;
+      std::string shown;
+      console_.answer = [&shown](test::AnswerConsole& con) {
+        for (int row = 10; row <= 14; ++row) shown += con.text(row, 1, 80) + "\n";
+        return ' ';
+      };
+      const Continuation k = commitSale(*ctx_);
+      (void)!::write(out[1], shown.data(), shown.size());
+      return k == Continuation::restart() && console_.keysAsked == 1 ? 0 : 1;
+    });
+    ::close(out[1]);
+    std::string shown;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+      shown.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    const int rc = exitCode(child);
+    if (rc == 77) GTEST_SKIP() << "no right to make a mount namespace for the read-only file";
+    EXPECT_EQ(rc, 0) << shown;
+    EXPECT_NE(shown.find(std::string(14, ' ') + c.named), std::string::npos) << shown;
+    EXPECT_NE(shown.find("THE FILE IS READ-ONLY OR ACCESS IS DENIED"), std::string::npos) << shown;
+    EXPECT_EQ(slurp(printerOut_), "") << "the drawer or a ticket went out";
+    for (const char* f : shared) EXPECT_EQ(slurp(f), before[f]) << f << " was written";
+  }
+}
+
+// A station cut off at each write of a booking in turn (every later write lost, as when it is
+// killed there), then started again: the sale is either kept whole or not at all, journal and
+// counters agree, and the next sale goes on from there.
+TEST_F(Commit, ABookingCutOffAtAnyWriteIsSettledWholeOrNotAtAll) {
+  SaleOrder order;
+  order.feature = 1;
+  order.showing = 3;
+  order.counts = {2, 0, 1, 0, 0, 0};
+  order.prices = {6.5f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f};
+  order.categoryNames = {"ADULT", "SENIOR", "CHILD", "MATINEE", "GROUP", "STAFF"};
+  order.featureTitle = "STAR HOLLOW";
+  order.showTimeText = "7:30";
+  order.journalName = "data\\DAY0305.JNL";
+  order.time = "19:05:00";
+  const std::string pristine[] = {slurp("data/ticknum.dat"), slurp("data/SEAT1.DAT"),
+                                  slurp("data/HOUR1.DAT"), slurp("data/station1.dat")};
+  bool wholeSeen = false, noneSeen = false;
+  for (int cut = 1; cut <= 40; ++cut) {
+    SCOPED_TRACE("writes lost from number " + std::to_string(cut));
+    spit("data/ticknum.dat", pristine[0]);
+    spit("data/SEAT1.DAT", pristine[1]);
+    spit("data/HOUR1.DAT", pristine[2]);
+    spit("data/station1.dat", pristine[3]);
+    spit("data/DAY0305.JNL", "");
+    std::filesystem::remove(dir_ / "data" / "SALE1.DAT");
+    bool cutShort = false;
+    {
+      FaultInjector faults;
+      faults.failFrom(Sys::Pwrite, cut, EIO);
+      SaleFault fault;
+      cutShort = !bookSaleRecords(order, fault).isOk();
+    }
+    if (!cutShort) break;  // past the last write: nothing left to cut
+    ASSERT_TRUE(recoverSale().isOk());
+    for (int sales = 0; sales < 2; ++sales) {
+      const std::size_t n = lines(journal()).size();
+      ASSERT_TRUE(n % 3 == 0) << journal();
+      const int kept = static_cast<int>(n / 3);
+      if (sales == 0) (kept == 1 ? wholeSeen : noneSeen) = true;
+      EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30 + 3 * kept);
+      EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4 + 2 * kept);
+      EXPECT_EQ(getInt("data/HOUR1.DAT", 33), 6 + kept);
+      EXPECT_EQ(getSingle("data/ticknum.dat", 10), 100.0f + 2 * kept);
+      EXPECT_EQ(getSingle("data/ticknum.dat", 30), 102.0f + kept);
+      EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f + 17.0f * kept);
+      // The next sale books on top and carries the next numbers.
+      SaleFault fault;
+      if (sales == 0) {
+        ASSERT_TRUE(bookSaleRecords(order, fault).isOk());
+      }
+    }
+    const auto j = lines(journal());
+    std::set<std::string> numbers;
+    for (const std::string& l : j)
+      EXPECT_TRUE(numbers.insert(cols(l, 43, 51) + cols(l, 58, 62)).second) << l;
+  }
+  EXPECT_TRUE(wholeSeen && noneSeen) << "the cuts should fall both before and after the journal";
 }
 
 }  // namespace

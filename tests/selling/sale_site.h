@@ -115,9 +115,7 @@ class SaleSite : public ::testing::Test {
   void enter(std::int16_t adults, std::int16_t seniors, std::int16_t children) {
     TerminalState& st = ctx_->state;
     st.ticketCount = {adults, seniors, children, 0, 0, 0};
-    st.somethingToSell = adults + seniors + children > 0;
-    st.counting = true;
-    st.saleInProgress = true;
+    st.sale = SaleState::Entering;
   }
 
   std::string journal() const { return slurp(dir_ / "data" / "DAY0305.JNL"); }

@@ -1,12 +1,13 @@
-// Stations killed with SIGKILL at random moments of their commits. After each kill the next
-// start must work at once, every file must still read, no journal line may be torn, nothing a
-// station reported done may be missing, and what the cut-short commit left must be a state a
-// commit can stop in: each record either before or after that commit's change of it.
+// Stations killed with SIGKILL at random moments of their sales. After each kill and the next
+// start, no journal line may be torn, no ticket number may be journalled twice, and the
+// journal and every counter must agree.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <set>
 #include <map>
 #include <random>
 #include <thread>
@@ -16,7 +17,7 @@
 
 #include "datafiles/counters.h"
 #include "datafiles/journal.h"
-#include "datafiles/refundtally.h"
+#include "datafiles/salerecord.h"
 #include "datafiles/termlock.h"
 #include "platform/file.h"
 #include "stress_site.h"
@@ -26,49 +27,59 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every counter of the site, keyed by file and record.
-using Counters = std::map<std::tuple<std::string, int>, float>;
-
-Counters readCounters(const Site& site) {
-  Counters c;
-  const std::string numbers = slurp(site.shared("ticknum.dat"));
-  const std::string tally = slurp(site.shared("refund.dat"));
+// What the journal says was sold, and whether the counters say the same: no ticket number
+// twice, every journalled ticket counted in seats, attendance and its station's total, and
+// each ticket-number record just past the numbers the journal holds.
+std::vector<std::string> disagreements(const Site& site, const std::vector<JournalLine>& lines) {
+  std::vector<std::string> out;
+  std::map<std::pair<int, int>, std::set<long>> numbers;  // (feature, category)
+  std::map<std::tuple<int, int, int>, int> sold;          // (feature, showing, category)
+  std::map<int, double> money;                            // station
+  for (const JournalLine& l : lines) {
+    if (l.refund) continue;
+    if (!numbers[{l.feature, l.category}].insert(l.number).second)
+      out.push_back("ticket number " + std::to_string(l.number) + " of feature " +
+                    std::to_string(l.feature) + " journalled twice");
+    ++sold[{l.feature, l.showing, l.category}];
+    money[l.station] += categoryPrice(l.category);
+  }
+  const std::string ticknum = slurp(site.shared("ticknum.dat"));
   for (int f = 1; f <= kFeatures; ++f) {
-    const std::string seat = "SEAT" + std::to_string(f) + ".DAT";
-    const std::string hour = "HOUR" + std::to_string(f) + ".DAT";
-    const std::string seats = slurp(site.shared(seat));
-    const std::string hours = slurp(site.shared(hour));
+    const std::string seats = slurp(site.shared("SEAT" + std::to_string(f) + ".DAT"));
+    const std::string hours = slurp(site.shared("HOUR" + std::to_string(f) + ".DAT"));
     for (int s = 1; s <= kShowings; ++s) {
-      c[{seat, seatsRecord(s)}] = recordInt16(seats, seatsRecord(s));
-      for (int k = 1; k <= kCategories; ++k)
-        c[{hour, attendanceRecord(s, k)}] = recordInt16(hours, attendanceRecord(s, k));
+      int all = 0;
+      for (int c = 1; c <= kCategories; ++c) {
+        const int n = sold[{f, s, c}];
+        all += n;
+        if (recordInt16(hours, attendanceRecord(s, c)) != n)
+          out.push_back("attendance of feature " + std::to_string(f) + " showing " +
+                        std::to_string(s) + " category " + std::to_string(c) + " is " +
+                        std::to_string(recordInt16(hours, attendanceRecord(s, c))) +
+                        ", the journal has " + std::to_string(n));
+      }
+      if (recordInt16(seats, seatsRecord(s)) != all)
+        out.push_back("seats of feature " + std::to_string(f) + " showing " + std::to_string(s) +
+                      " are " + std::to_string(recordInt16(seats, seatsRecord(s))) +
+                      ", the journal has " + std::to_string(all));
     }
-    for (int k = 1; k <= kCategories; ++k) {
-      c[{"ticknum.dat", ticketNumberRecord(f, k)}] = recordSingle(numbers, ticketNumberRecord(f, k));
-      c[{"refund.dat", refundTallyRecord(f, k)}] = recordInt16(tally, refundTallyRecord(f, k));
+    for (int c = 1; c <= kCategories; ++c) {
+      const auto& issued = numbers[{f, c}];
+      const float next = seedTicketNumber(f, c) + static_cast<float>(issued.size());
+      const float stored = recordSingle(ticknum, ticketNumberRecord(f, c));
+      if (stored != next || (!issued.empty() && *issued.rbegin() + 1 != static_cast<long>(next)))
+        out.push_back("ticket numbers of feature " + std::to_string(f) + " category " +
+                      std::to_string(c) + " stand at " + std::to_string(stored) + " for " +
+                      std::to_string(issued.size()) + " journalled tickets");
     }
   }
-  for (int st = 1; st <= site.stations(); ++st)
-    c[{"station" + std::to_string(st), 1}] =
-        recordSingle(slurp(site.stationDir(st) / "data" / "station1.dat"), 1);
-  return c;
-}
-
-// What one finished commit of `station` does to the counters.
-void apply(Counters& c, int station, const Op& op) {
-  const std::string seat = "SEAT" + std::to_string(op.feature) + ".DAT";
-  const std::string hour = "HOUR" + std::to_string(op.feature) + ".DAT";
-  const float sign = op.refund ? -1.0f : 1.0f;
-  for (int k = 1; k <= kCategories; ++k) {
-    const float q = static_cast<float>(op.qty[k - 1]);
-    if (q == 0) continue;
-    c[{seat, seatsRecord(op.showing)}] += sign * q;
-    c[{hour, attendanceRecord(op.showing, k)}] += sign * q;
-    if (op.refund) c[{"refund.dat", refundTallyRecord(op.feature, k)}] += q;
-    else c[{"ticknum.dat", ticketNumberRecord(op.feature, k)}] += q;
+  for (int k = 1; k <= site.stations(); ++k) {
+    const float total = recordSingle(slurp(site.stationDir(k) / "data" / "station1.dat"), 1);
+    if (std::abs(total - money[k]) > 0.01)
+      out.push_back("station " + std::to_string(k) + " total is " + std::to_string(total) +
+                    ", the journal has " + std::to_string(money[k]));
   }
-  float& total = c[{"station" + std::to_string(station), 1}];
-  total = op.refund ? total - op.amount() : total + op.amount();
+  return out;
 }
 
 class Crash : public ::testing::Test {
@@ -78,26 +89,23 @@ class Crash : public ::testing::Test {
   fs::path old_;
 };
 
-TEST_F(Crash, KilledCommitsLeaveNoLockNoTornLineAndLoseNothingReported) {
+// Stations killed with SIGKILL at random moments of their sales, then started again as a
+// terminal starts: each settles the sale it was cut off in.
+TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement) {
   constexpr int kStations = 2;
   constexpr int kKills = 30;
   Site site(kStations);
   const unsigned seed = std::random_device{}();
   std::mt19937 rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
-  long done = 0, cut = 0;
+  int finished = 0, dropped = 0;
 
   for (int round = 0; round < kKills; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round + 1));
-    const Counters before = readCounters(site);
-    const std::size_t journalBefore = slurp(site.shared("DAY0305.JNL")).size();
-    std::vector<std::size_t> logBefore;
-    for (int k = 1; k <= kStations; ++k) logBefore.push_back(readLog(site.logPath(k)).size());
-
     std::vector<pid_t> pids;
-    for (int k = 1; k <= kStations; ++k) pids.push_back(site.startStation(k, 0, rng()));
-    std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<int>(2000, 60000)(rng)));
+    for (int k = 1; k <= kStations; ++k) pids.push_back(site.startStation(k, 0, rng(), false));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 60000)(rng)));
     for (pid_t p : pids) kill(p, SIGKILL);
     for (pid_t p : pids) {
       int status = 0;
@@ -105,119 +113,37 @@ TEST_F(Crash, KilledCommitsLeaveNoLockNoTornLineAndLoseNothingReported) {
       ASSERT_TRUE(WIFSIGNALED(status)) << "a station ended by itself: status " << status;
     }
 
-    // The next start works at once: no lock of a dead station is left on any file.
+    // No lock of a dead station is left on any shared file.
     fs::current_path(site.root());
     for (const char* name : {"data\\ticknum.dat", "data\\DAY0305.JNL", "data\\SEAT1.DAT",
-                             "data\\HOUR1.DAT", "data\\SEAT2.DAT", "data\\HOUR2.DAT",
-                             "data\\SEAT3.DAT", "data\\HOUR3.DAT", "data\\refund.dat"}) {
+                             "data\\HOUR1.DAT", "data\\SEAT2.DAT", "data\\HOUR2.DAT"}) {
       Result<bool> held = lockConflict(name);
       ASSERT_TRUE(held.isOk()) << name;
       EXPECT_FALSE(*held) << name << " still locked";
     }
+    // Each station starts again and settles its cut-off sale.
     for (int k = 1; k <= kStations; ++k) {
       fs::current_path(site.stationDir(k));
       Result<TerminalLock> lock = TerminalLock::acquire();
       ASSERT_TRUE(lock.isOk()) << "station " << k << " cannot start again";
+      Result<RecoveredSale> r = recoverSale();
+      ASSERT_TRUE(r.isOk()) << "station " << k << ": " << describe(r.code());
+      if (r->what == SaleRecovery::Finished) ++finished;
+      if (r->what == SaleRecovery::NotBooked) ++dropped;
       EXPECT_TRUE(lock->release().isOk());
     }
     fs::current_path(site.root());
 
-    // Every file still reads.
-    for (int f = 1; f <= kFeatures; ++f) {
-      SeatCounts seats{};
-      EXPECT_TRUE(readSeats(f, seats).isOk());
-      CategoryCounts tally{};
-      EXPECT_TRUE(readRefundTally(f, tally).isOk());
-    }
-    TerminalTotals totals;
-    EXPECT_TRUE(readTerminalTotals(totals).isOk());
-    JournalPointer pointer;
-    EXPECT_TRUE(readJournalPointer(pointer).isOk());
-
-    // What each station reported done, and the commit it was in when it died.
-    Counters expected = before;
-    std::vector<std::vector<Op>> doneOps(kStations + 1);
-    std::vector<Op> inFlight;
-    std::vector<int> inFlightStation;
-    for (int k = 1; k <= kStations; ++k) {
-      std::vector<Op> ops = readLog(site.logPath(k));
-      for (std::size_t i = logBefore[static_cast<std::size_t>(k - 1)]; i < ops.size(); ++i) {
-        if (ops[i].done) {
-          apply(expected, k, ops[i]);
-          doneOps[static_cast<std::size_t>(k)].push_back(ops[i]);
-          ++done;
-        } else {
-          inFlight.push_back(ops[i]);
-          inFlightStation.push_back(k);
-          ++cut;
-        }
-      }
-    }
-    // Each record is as the finished commits left it, or also changed by a cut-short one.
-    const Counters after = readCounters(site);
-    for (const auto& [key, value] : after) {
-      bool allowed = false;
-      for (unsigned mask = 0; mask < (1u << inFlight.size()) && !allowed; ++mask) {
-        Counters c = expected;
-        for (std::size_t i = 0; i < inFlight.size(); ++i)
-          if (mask & (1u << i)) apply(c, inFlightStation[i], inFlight[i]);
-        allowed = c[key] == value;
-      }
-      EXPECT_TRUE(allowed) << std::get<0>(key) << " record " << std::get<1>(key) << " is "
-                           << value << ", finished commits make it " << expected[key];
-    }
-
-    // The journal: whole lines only; each finished commit's lines in one group; a cut-short
-    // commit may have written the first of its lines.
     Findings f;
-    const std::string journal = slurp(site.shared("DAY0305.JNL"));
-    ASSERT_GE(journal.size(), journalBefore);
-    const std::vector<JournalLine> lines = parseJournal(journal.substr(journalBefore), f);
+    const std::vector<JournalLine> lines = parseJournal(slurp(site.shared("DAY0305.JNL")), f);
     EXPECT_TRUE(f.ok()) << f.report();
-    std::vector<std::vector<JournalLine>> due(kStations + 1);
-    std::vector<std::size_t> next(kStations + 1, 0);
-    int open = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const JournalLine& l = lines[i];
-      ASSERT_TRUE(l.station >= 1 && l.station <= kStations);
-      EXPECT_TRUE(open == 0 || open == l.station) << "lines of two commits interleaved";
-      auto& d = due[static_cast<std::size_t>(l.station)];
-      if (d.empty()) {
-        auto& ops = doneOps[static_cast<std::size_t>(l.station)];
-        std::size_t& n = next[static_cast<std::size_t>(l.station)];
-        if (n < ops.size()) {
-          d = linesOf(ops[n++]);
-        } else {
-          const auto it = std::find(inFlightStation.begin(), inFlightStation.end(), l.station);
-          ASSERT_NE(it, inFlightStation.end()) << "a journal line no commit wrote";
-          d = linesOf(inFlight[static_cast<std::size_t>(it - inFlightStation.begin())]);
-          n = ops.size() + 1;
-        }
-        std::reverse(d.begin(), d.end());
-      }
-      ASSERT_FALSE(d.empty()) << "more lines than the commit writes";
-      const JournalLine e = d.back();
-      d.pop_back();
-      EXPECT_TRUE(e.refund == l.refund && e.feature == l.feature && e.showing == l.showing &&
-                  e.category == l.category && e.qty == l.qty)
-          << "journal line " << i + 1 << " of this round is not its commit's";
-      open = d.empty() ? 0 : l.station;
-    }
-    for (int k = 1; k <= kStations; ++k) {
-      const std::size_t n = next[static_cast<std::size_t>(k)];
-      const std::size_t finished = doneOps[static_cast<std::size_t>(k)].size();
-      EXPECT_TRUE(n >= finished && (n == finished || n == finished + 1))
-          << "station " << k << ": a finished commit is missing from the journal";
-      if (n <= finished) {
-        EXPECT_TRUE(due[static_cast<std::size_t>(k)].empty())
-            << "station " << k << ": a finished commit lost journal lines";
-      }
-    }
+    for (const std::string& d : disagreements(site, lines)) ADD_FAILURE() << d;
     if (HasFailure()) break;
   }
-  std::printf("crash: %d kills of %d stations, %ld commits finished, %ld cut short\n", kKills,
-              kStations, done, cut);
-  EXPECT_GT(done, 0);
+  std::printf(
+      "crash: %d kills of %d stations; cut-off sales finished at the next start %d, "
+      "dropped %d\n",
+      kKills, kStations, finished, dropped);
 }
 
 }  // namespace

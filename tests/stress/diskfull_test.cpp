@@ -1,4 +1,4 @@
-// A disk that fills up in the middle of a commit, on a small file system of its own.
+// A disk that fills up before a sale, on a small file system of its own.
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -65,44 +65,65 @@ class SmallDisk : public ::testing::Test {
   std::unique_ptr<Site> site_;
 };
 
-TEST_F(SmallDisk, FullDiskDuringACommitShowsTheLineCarriesOnAndDamagesNothingWritten) {
+// Journal and counters agree: every journalled ticket counted in seats, attendance and the
+// terminal total, and the ticket numbers just past the journalled ones.
+void expectJournalAndCountersAgree(const Site& site, int feature, int showing, float total) {
+  Findings f;
+  const std::vector<JournalLine> lines = parseJournal(slurp(site.shared("DAY0305.JNL")), f);
+  EXPECT_TRUE(f.ok()) << f.report();
+  std::array<int, kCategories> sold{};
+  float money = 0.0f;
+  std::array<long, kCategories> last{};
+  last.fill(-1);
+  for (const JournalLine& l : lines) {
+    ASSERT_EQ(l.feature, feature);
+    ASSERT_EQ(l.showing, showing);
+    ++sold[static_cast<std::size_t>(l.category - 1)];
+    money += categoryPrice(l.category);
+    EXPECT_GT(l.number, last[static_cast<std::size_t>(l.category - 1)]) << "a number reused";
+    last[static_cast<std::size_t>(l.category - 1)] = l.number;
+  }
+  const std::string seats = slurp(site.shared("SEAT" + std::to_string(feature) + ".DAT"));
+  const std::string hours = slurp(site.shared("HOUR" + std::to_string(feature) + ".DAT"));
+  const std::string numbers = slurp(site.shared("ticknum.dat"));
+  int all = 0;
+  for (int c = 1; c <= kCategories; ++c) {
+    const auto i = static_cast<std::size_t>(c - 1);
+    all += sold[i];
+    EXPECT_EQ(recordInt16(hours, attendanceRecord(showing, c)), sold[i]) << "category " << c;
+    EXPECT_EQ(recordSingle(numbers, ticketNumberRecord(feature, c)),
+              seedTicketNumber(feature, c) + static_cast<float>(sold[i]))
+        << "category " << c;
+  }
+  EXPECT_EQ(recordInt16(seats, seatsRecord(showing)), all);
+  EXPECT_NEAR(total, money, 0.01);
+}
+
+TEST_F(SmallDisk, AFullDiskRefusesTheSaleReadablyAndKeepsJournalAndCountersInAgreement) {
   site_ = std::make_unique<Site>(1, mountPoint_);
   fs::current_path(site_->root());
   SaleStation terminal(1);
+  const auto total = [&] { return recordSingle(slurp(site_->shared("station1.dat")), 1); };
 
-  // Fifty journal lines end 46 bytes short of a page, so the next line only half fits.
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(terminal.sell(2, 3, {2, 0, 3, 0, 0, 0}));
+  expectJournalAndCountersAgree(*site_, 2, 3, total());
   const std::string journalBefore = slurp(site_->shared("DAY0305.JNL"));
-  ASSERT_EQ(journalBefore.size(), 50u * 81u);
-  const std::string seatsBefore = slurp(site_->shared("SEAT2.DAT"));
-  const std::string numbersBefore = slurp(site_->shared("ticknum.dat"));
 
+  // Full: the sale stops on the disk-full line until a key, then the terminal restarts.
   const fs::path filler = fillDisk();
-  EXPECT_TRUE(terminal.sell(2, 3, {1, 1, 1, 0, 0, 0})) << "the terminal must carry on";
-  EXPECT_EQ(terminal.console().text(12, 20, 33), "Quorvane Cinema Error:  DISK FULL");
+  bool shown = false;
+  terminal.console().pushKeys({' '});
+  EXPECT_FALSE(terminal.sell(2, 3, {1, 1, 1, 0, 0, 0}));
+  shown = terminal.console().text(12, 20, 33) == "Quorvane Cinema Error:  DISK FULL" &&
+          terminal.console().text(14, 20, 15) == " PRESS ANY KEY ";
+  EXPECT_TRUE(shown) << terminal.console().rowText(12);
+  EXPECT_EQ(slurp(site_->shared("DAY0305.JNL")), journalBefore);
+  expectJournalAndCountersAgree(*site_, 2, 3, total());
 
-  // What was written before stays as it was, and the journal holds no piece of a line.
-  const std::string journalFull = slurp(site_->shared("DAY0305.JNL"));
-  ASSERT_GE(journalFull.size(), journalBefore.size());
-  EXPECT_EQ(journalFull.substr(0, journalBefore.size()), journalBefore);
-  EXPECT_EQ(journalFull.size() % 81, 0u) << "a torn line was left in the journal";
-  for (int c = 1; c <= kCategories; ++c)
-    EXPECT_GE(recordSingle(slurp(site_->shared("ticknum.dat")), ticketNumberRecord(2, c)),
-              recordSingle(numbersBefore, ticketNumberRecord(2, c)));
-  EXPECT_GE(recordInt16(slurp(site_->shared("SEAT2.DAT")), seatsRecord(3)),
-            recordInt16(seatsBefore, seatsRecord(3)));
-
-  // Room again: the next sale is journalled whole, and every line of the day still reads.
+  // Room again: the next sale is booked whole.
   fs::remove(filler);
   ASSERT_TRUE(terminal.sell(2, 3, {0, 2, 0, 0, 0, 0}));
-  Findings f;
-  parseJournal(slurp(site_->shared("DAY0305.JNL")), f);
-  EXPECT_TRUE(f.ok()) << f.report();
-  const std::string seats = slurp(site_->shared("SEAT2.DAT"));
-  const std::string hours = slurp(site_->shared("HOUR2.DAT"));
-  int sum = 0;
-  for (int c = 1; c <= kCategories; ++c) sum += recordInt16(hours, attendanceRecord(3, c));
-  EXPECT_EQ(recordInt16(seats, seatsRecord(3)), sum);
+  expectJournalAndCountersAgree(*site_, 2, 3, total());
 }
 
 }  // namespace

@@ -135,14 +135,14 @@ fs::path Site::stationDir(int k) const {
   return k == 1 ? root_ : root_ / ("st" + std::to_string(k));
 }
 
-pid_t Site::startStation(int k, double seconds, unsigned seed) const {
+pid_t Site::startStation(int k, double seconds, unsigned seed, bool refunds) const {
   std::cout.flush();
   std::cerr.flush();
   const pid_t pid = fork();
   if (pid == 0) {
     int rc = 1;
     try {
-      rc = runStation(stationDir(k), k, seconds, seed);
+      rc = runStation(stationDir(k), k, seconds, seed, refunds);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "station %d: %s\n", k, e.what());
     }
@@ -184,13 +184,11 @@ bool SaleStation::sell(int f, int s, const std::array<std::int16_t, kCategories>
   st.showings[s - 1].auditorium = static_cast<std::int16_t>(s);
   st.showTimeText = showTimeText(s);
   st.ticketCount = qty;
-  st.somethingToSell = true;
-  st.counting = true;
-  st.saleInProgress = true;
+  st.sale = SaleState::Entering;
   return commitSale(parts_->ctx) == Continuation::at(Step::AfterSaleRefresh);
 }
 
-int runStation(const fs::path& dir, int station, double seconds, unsigned seed) {
+int runStation(const fs::path& dir, int station, double seconds, unsigned seed, bool refunds) {
   if (chdir(dir.c_str()) != 0) return 1;
   setenv("LPT1", "/dev/null", 1);
   setenv("COM1", "/dev/box-no-pole", 1);
@@ -219,7 +217,7 @@ int runStation(const fs::path& dir, int station, double seconds, unsigned seed) 
   while (seconds <= 0 || std::chrono::steady_clock::now() < until) {
     const int f = pick(1, kFeatures);
     const int s = pick(1, kShowings);
-    bool refund = pick(0, 9) < 3;
+    bool refund = pick(0, 9) < 3 && refunds;
     int k = 0, held = 0;
     if (refund) {
       // As the refund screen does: only what the showing holds can be taken back.

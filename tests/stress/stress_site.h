@@ -69,8 +69,9 @@ class Site {
   int stations() const { return stations_; }
 
   // Forks station k, which sells and refunds at random until `seconds` have passed (or, with
-  // 0, until it is killed) and then ends with 0; anything unexpected ends it with 1.
-  pid_t startStation(int k, double seconds, unsigned seed) const;
+  // 0, until it is killed) and then ends with 0; anything unexpected ends it with 1. Without
+  // `refunds` it only sells.
+  pid_t startStation(int k, double seconds, unsigned seed, bool refunds = true) const;
 
  private:
   std::filesystem::path root_;
@@ -102,7 +103,8 @@ class SaleStation {
 };
 
 // The station's work, in the calling process (it changes the current directory).
-int runStation(const std::filesystem::path& dir, int station, double seconds, unsigned seed);
+int runStation(const std::filesystem::path& dir, int station, double seconds, unsigned seed,
+               bool refunds = true);
 
 // A journal line taken apart.
 struct JournalLine {

@@ -305,7 +305,7 @@ TEST(SalePrompt, CancelLegendAndPrintPromptOverTheAuditoriumBox) {
       {16, 60, "F7", W, kBlack},
       {16, 62, " = CANCEL       ", W, Br},
   });
-  EXPECT_TRUE(ctx.state.saleInProgress);
+  EXPECT_EQ(ctx.state.sale, SaleState::Entering);
   EXPECT_TRUE(ctx.state.seatDisplaySuspended);
   EXPECT_EQ(ctx.state.idleCounter, 0);
   EXPECT_TRUE(keyOn(ctx, KeySlot::F7));
