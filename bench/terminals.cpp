@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
   std::printf("4 terminals over 1: %.2f times; longest lock wait of any terminal %.0f ms\n",
               one > 0 ? four / one : 0.0, longest);
   if (printed > 0)
-    std::printf("printers at %zu bytes/s: %.2f s per ticket of %zu bytes, FIFO of 4 KiB\n",
+    std::printf("printers at %zu bytes/s: %.2f s per ticket of %zu bytes, FIFO of 8 KiB\n",
                 kPrinterPace,
                 static_cast<double>(bytes) / static_cast<double>(printed) /
                     static_cast<double>(kPrinterPace),

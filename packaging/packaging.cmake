@@ -19,7 +19,8 @@ add_custom_target(manpages ALL DEPENDS ${man_outputs})
 add_dependencies(programs manpages)
 
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
-install(FILES README.md docs/architecture.md docs/compatibility.md DESTINATION ${doc_dir})
+install(FILES README.md docs/architecture.md docs/compatibility.md docs/data-files.md
+        DESTINATION ${doc_dir})
 # Examples only: nothing under /etc is installed or activated.
 install(DIRECTORY packaging/examples/ DESTINATION ${doc_dir}/examples)
 

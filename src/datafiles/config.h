@@ -53,7 +53,7 @@ Status readTheatreConfig(TheatreConfig& config);
 inline bool isYes(std::string_view v) { return v == "Y"; }
 inline bool isYesAnyCase(std::string_view v) { return v == "Y" || v == "y"; }
 
-// data\printer1.dat.
+// A terminal's printer file (data\printer1.dat at terminal 1, data\printerN.dat at N).
 struct PrinterSettings {
   std::string name;          // driver name as read
   int lineFeeds = 5;         // blank lines after each ticket and stub, 1-9
@@ -64,7 +64,7 @@ struct PrinterSettings {
 Status readPrinterSettings(PrinterSettings& settings, std::string_view file = printerFileName(stationNumber()));
 inline int lineFeedsOrDefault(int count) { return count < 1 || count > 9 ? 5 : count; }
 
-// data\pole1.dat.
+// A terminal's pole display file (data\pole1.dat at terminal 1, data\poleN.dat at N).
 struct PoleSettings {
   std::string fitted;          // item 1: "Y" = a pole display is fitted
   std::int16_t port = 0;       // item 2: 1 COM1, 2 COM2, 0 none

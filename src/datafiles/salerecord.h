@@ -9,14 +9,14 @@
 //      terminal totals opened: every refusal (a read-only file, no permission) and every
 //      overflow shows here, before anything is written;
 //   2. room made for every record still to be written (a full disk shows here);
-//   3. the sale note (data\SALE1.DAT) written and flushed: "pending";
+//   3. the sale note (data\SALEN.DAT, N the terminal) written and flushed: "pending";
 //   4. the journal lines, one write, flushed;
 //   5. bookSale's seven records, flushed; the note says "seats booked";
 //   6. the terminal totals, flushed;
 //   7. commitTicketNumbers, flushed;
 //   8. the note says "booked"; the locks go; only then does the sale print.
 //
-// The note is private to the terminal (no lock). What a start finds in it is settled by
+// The note is the terminal's own; no other station reads it. What a start finds in it is settled by
 // recoverSale: a pending sale whose journal lines are there is finished (seats, totals and
 // numbers brought to what the sale books); one whose lines are not there never happened.
 #pragma once

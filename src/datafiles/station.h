@@ -21,7 +21,7 @@ inline constexpr std::string_view kStationVariable = "BOX_STATION";
 std::optional<int> parseStation(const char* value);
 
 // This PC's terminal number. A value that names no terminal reads as 1 here: every program
-// refuses it at start (stationRefusal) before it reaches a file.
+// that reads it refuses it at start (stationRefused) before it reaches a file.
 int stationNumber();
 
 // For a program's start: empty when BOX_STATION is good, otherwise the message to print on

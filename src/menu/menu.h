@@ -21,7 +21,7 @@ inline constexpr std::string_view kMenuItems[7] = {"1. Features Menu",
                                                    "6. Sales & Support",
                                                    "X. Exit"};
 
-// At least this much memory must have been free at start for F1 to start terminal 1.
+// At least this much memory must have been free at start for F1 to start the terminal.
 inline constexpr float kTerminalMemoryBytes = 300000.0f;
 
 // How the command tail is taken: in upper case, compared as a whole.

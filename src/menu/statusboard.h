@@ -30,8 +30,8 @@ void drawStatusFrame(Screen& screen);
 // The contents of one refresh.
 void drawStatusBoard(Screen& screen, const BoardReading& reading);
 
-// F1 starts terminal 1 only while it is available and the day initialised; F5 initialises
-// only while the day is not.
+// F1 starts this PC's terminal only while it is available and the day initialised; F5
+// initialises only while the day is not.
 inline bool f1Enabled(const BoardReading& r) { return r.ready && !r.loggedIn; }
 inline bool f5Enabled(const BoardReading& r) { return !r.ready; }
 

@@ -1,4 +1,4 @@
-// The three builds of terminal 1 and everything in which they differ.
+// The three builds of the ticket terminal and everything in which they differ.
 //
 // vendr1 drives receipt printers, vendrb1 Boca FGL ticket printers, vendrp1 the PA2002.
 // They share one terminal core; the core asks this table instead of testing the build,

@@ -1,4 +1,4 @@
-// golive1: the start-up command of terminal 1.
+// golive1: the start-up command of this PC's terminal.
 //
 // Runs the terminal build of this PC as a child (BOX_TERMINAL=vendr1, vendrb1 or vendrp1;
 // vendr1 when unset), and when the terminal ends puts the menu back in its own place.

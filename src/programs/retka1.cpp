@@ -1,4 +1,5 @@
-// retka1: refunds of terminal 1, started by the terminal in the directory that holds `data`.
+// retka1: refunds of this PC's terminal, started by the terminal in the directory that holds
+// `data`.
 #include <cstdio>
 #include <exception>
 

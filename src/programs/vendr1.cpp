@@ -1,4 +1,4 @@
-// Terminal 1 for receipt printers.
+// The ticket terminal for receipt printers.
 #include "terminal/terminal.h"
 
 int main(int argc, char** argv) { return box::runTerminal(box::TerminalBuild::Receipt, argc, argv); }

@@ -1,4 +1,4 @@
-// Terminal 1 for Boca FGL ticket printers.
+// The ticket terminal for Boca FGL ticket printers.
 #include "terminal/terminal.h"
 
 int main(int argc, char** argv) { return box::runTerminal(box::TerminalBuild::Boca, argc, argv); }

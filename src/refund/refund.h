@@ -1,7 +1,8 @@
-// The refund program: takes back tickets of the feature and showing selected at terminal 1.
+// The refund program: takes back tickets of the feature and showing selected at this PC's
+// terminal.
 //
-// The terminal leaves its current feature in data\lastmove.dat and runs the program as a child
-// in the directory that holds `data`. The cashier picks a category and types how many tickets
+// The terminal leaves its current feature in its last-feature file (data\lastmove.dat at
+// terminal 1) and runs the program as a child in the directory that holds `data`. The cashier picks a category and types how many tickets
 // come back; each accepted quantity is committed at once: counters, tally, terminal total,
 // refund form, drawer and journal. F10 ends the program.
 #pragma once

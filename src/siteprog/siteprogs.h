@@ -47,7 +47,7 @@ int drawerPortNumber(std::string_view setting);
 // Sends the drawer pulse (ESC "p", pin 2, 25 x 2 ms on, 125 x 2 ms off) to COM1 or COM2.
 Status kickDrawer(int port);
 
-// golive1: runs terminal 1's build as a child, then the menu in its own place.
+// golive1: runs this PC's terminal build as a child, then the menu in its own place.
 struct TerminalStart {
   std::function<std::string(std::string_view)> find;   // full path, empty when not found
   std::function<Result<int>(const std::string&)> run;  // as a child; its exit status

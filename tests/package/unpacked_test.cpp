@@ -67,7 +67,7 @@ TEST_F(UnpackedPackage, HoldsEveryProgramTheManPagesAndTheAutologinExample) {
   std::istringstream programs(BOX_PROGRAMS);
   for (std::string name; programs >> name;) EXPECT_TRUE(executable(bin_ / name)) << name;
   for (const char* page : {"korvelt", "vendr1", "vendrb1", "vendrp1", "retka1", "viewcap",
-                           "filmcfg", "setpanel", "rptcfg", "mkdemo"})
+                           "filmcfg", "setpanel", "rptcfg", "mkdemo", "CLOKSET"})
     EXPECT_TRUE(fs::is_regular_file(root_ / "usr/share/man/man1" / (std::string(page) + ".1.gz")))
         << page;
   const fs::path doc = root_ / "usr/share/doc/boxoffice";

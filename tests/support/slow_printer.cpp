@@ -18,8 +18,9 @@ SlowPrinter::SlowPrinter(std::filesystem::path fifo, std::size_t bytesPerSecond)
   fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ >= 0) keepOpen_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0 || keepOpen_ < 0 || pipe2(stop_, O_CLOEXEC) != 0) return;
-  // The smallest FIFO the system allows, so that a writer feels the printer's pace soon.
-  (void)fcntl(fd_, F_SETPIPE_SZ, static_cast<int>(sysconf(_SC_PAGESIZE)));
+  // Two pages, so that a writer feels the printer's pace soon. With one page a writer waiting
+  // in poll is woken only once the FIFO is quite empty, so it could not keep a printer busy.
+  (void)fcntl(fd_, F_SETPIPE_SZ, 2 * static_cast<int>(sysconf(_SC_PAGESIZE)));
   reader_ = std::thread([this] { read(); });
 }
 

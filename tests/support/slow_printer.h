@@ -1,5 +1,5 @@
 // A printer on a FIFO that takes bytes at a set pace, as a ticket printer works through its
-// paper. The FIFO holds one page (4 KiB), like a small printer's receive buffer: a program
+// paper. The FIFO holds two pages (8 KiB), like a small printer's receive buffer: a program
 // that writes faster waits until the printer has made room.
 //
 //   SlowPrinter lpt(dir / "lpt1", 660);            // about half a second per ticket
