@@ -26,6 +26,7 @@
 #include "siteprog/daybook.h"
 #include "siteprog/sitefiles.h"
 #include "support/pty_harness.h"
+#include "support/sale_keys.h"
 
 namespace box {
 namespace {
@@ -289,9 +290,8 @@ TEST_F(SlowPrinterSale, KilledWhilePrintingThenStartedAgainReusesNoNumber) {
     EXPECT_EQ(again->text(11, 15, 48), "ITS TICKETS ARE BOOKED; NOT ALL MAY HAVE PRINTED");
     EXPECT_EQ(again->text(12, 15, 15), " PRESS ANY KEY ");
     again->sendKey(' ');
-    ASSERT_TRUE(again->waitForText(25, 1, "  Terminal #1 ", kWait)) << again->dump();
-    again->sendKey(kKeyF1);
-    ASSERT_TRUE(again->waitUntil([&] { return totalShows(*again, "$     6.50"); }, kWait));
+    // Keys that come while the terminal starts afresh are dropped: F1 is typed until it counts.
+    ASSERT_TRUE(test::enterCategoryOneSale(*again, 1, 6.50f, kWait)) << again->dump();
     again->sendKey(' ');
     ASSERT_TRUE(again->waitUntil([&] { return lastSaleShows(*again, "$     6.50"); }, kWait))
         << again->dump();
