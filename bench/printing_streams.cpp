@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
   in.printerName = "EPSON TM-T85";
   in.lineFeeds = 5;
 
-  for (auto build : {box::TerminalBuild::Receipt, box::TerminalBuild::Boca,
-                     box::TerminalBuild::Pa2002}) {
+  for (auto build :
+       {box::TerminalBuild::Receipt, box::TerminalBuild::Boca, box::TerminalBuild::Pa2002}) {
     const box::BuildTraits& traits = box::buildTraits(build);
     std::size_t bytes = 0;
     const auto start = box::bench::Steady::now();

@@ -41,7 +41,9 @@ double nowMs() {
 std::size_t drain(int fd, int timeoutMs) {
   std::size_t total = 0;
   char buf[8192];
-  struct pollfd p {fd, POLLIN, 0};
+  struct pollfd p {
+    fd, POLLIN, 0
+  };
   while (::poll(&p, 1, timeoutMs) > 0) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n <= 0) break;
@@ -105,13 +107,14 @@ void measureIdle(const std::string& dir, int seconds) {
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
   ::close(master);
-  double cpuSeconds = ns0 >= 0 && ns1 >= 0
-                          ? static_cast<double>(ns1 - ns0) / 1e9
-                          : static_cast<double>(cpu1 - cpu0) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  std::printf("idle vendr1 over %.1f s: CPU %.4f s (%.4f%% of a core; %.3f s per minute), "
-              "%.1f bytes to the terminal per second\n",
-              elapsed, cpuSeconds, 100.0 * cpuSeconds / elapsed, cpuSeconds * 60.0 / elapsed,
-              static_cast<double>(bytes) / elapsed);
+  double cpuSeconds = ns0 >= 0 && ns1 >= 0 ? static_cast<double>(ns1 - ns0) / 1e9
+                                           : static_cast<double>(cpu1 - cpu0) /
+                                                 static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::printf(
+      "idle vendr1 over %.1f s: CPU %.4f s (%.4f%% of a core; %.3f s per minute), "
+      "%.1f bytes to the terminal per second\n",
+      elapsed, cpuSeconds, 100.0 * cpuSeconds / elapsed, cpuSeconds * 60.0 / elapsed,
+      static_cast<double>(bytes) / elapsed);
 }
 
 }  // namespace

@@ -106,7 +106,9 @@ void sellUntilStopped(Desk& d, const std::atomic<bool>& stop) {
     t.sendKey(' ');
     pressed = Steady::now();
     const float booked = static_cast<float>(d.sales + 1) * kSaleAmount;
-    if (!waitOn(d, [&] { return moneyTotal(d.totals) == booked; }, stop)) break;
+    if (!waitOn(
+            d, [&] { return moneyTotal(d.totals) == booked; }, stop))
+      break;
     ++d.sales;
   }
   if (!stop) d.failure = "terminal " + std::to_string(d.station) + " stuck:\n" + t.dump();

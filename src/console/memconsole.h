@@ -24,7 +24,8 @@
 namespace box {
 
 struct ScriptExhausted : std::runtime_error {
-  ScriptExhausted() : std::runtime_error("console script exhausted: the program wanted another key") {}
+  ScriptExhausted()
+      : std::runtime_error("console script exhausted: the program wanted another key") {}
 };
 
 struct Tone {
@@ -40,7 +41,7 @@ class MemConsole final : public Console {
     std::int64_t ms;
   };
   struct Step {
-    Step(int k) : key(k) {}                   // NOLINT: implicit for brace lists
+    Step(int k) : key(k) {}                     // NOLINT: implicit for brace lists
     Step(Advance a) : key(kNoKey), ms(a.ms) {}  // NOLINT
     int key;
     std::int64_t ms = 0;

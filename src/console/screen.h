@@ -80,8 +80,8 @@ class Screen {
   int row() const { return row_; }
   // 1..80, or 81 right after text reached the last column.
   int col() const { return col_; }
-  int fg() const { return fg_; }        // 0..15
-  int bg() const { return bg_; }        // 0..7
+  int fg() const { return fg_; }  // 0..15
+  int bg() const { return bg_; }  // 0..7
   bool blink() const { return blink_; }
 
   const Cell& at(int row, int col) const;

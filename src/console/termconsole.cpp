@@ -52,7 +52,7 @@ constexpr std::int64_t kSoftBlinkHalfMs = 530;
 constexpr std::int64_t kBellGapMs = 1000;
 
 // PC colour numbers 0-7 as curses colours: the PC puts blue at 1 and red at 4.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN,   COLOR_CYAN,
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // Restores the terminal from a signal handler: only async-signal-safe calls.
@@ -76,7 +76,8 @@ void onFatalSignal(int sig) {
   ::raise(sig);
 }
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+                                 SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
 
 std::string capString(const char* name) {
   char* s = tigetstr(name);
@@ -116,17 +117,17 @@ class TermConsole final : public Console {
   bool linuxConsole_ = false;
   bool sixteen_ = false;
   BlinkMode blink_ = BlinkMode::Attr;
-  std::string ss_;    // DECSCUSR with a parameter, when the entry has it
-  std::string se_;    // back to the terminal's own cursor
+  std::string ss_;  // DECSCUSR with a parameter, when the entry has it
+  std::string se_;  // back to the terminal's own cursor
   int ctrlLeft_ = kCodeCtrlLeft, ctrlRight_ = kCodeCtrlRight;
   sigset_t waitMask_{};
 
   bool tooSmall_ = false;
   bool fullRedraw_ = true;
   std::array<Cell, Screen::kRows * Screen::kCols> shown_{};
-  bool blinkOn_ = true;      // phase of soft blinking
-  bool anyBlink_ = false;    // blinking cells on screen (soft mode)
-  bool blinkDue_ = false;    // the soft-blink phase changed since the last refresh
+  bool blinkOn_ = true;    // phase of soft blinking
+  bool anyBlink_ = false;  // blinking cells on screen (soft mode)
+  bool blinkDue_ = false;  // the soft-blink phase changed since the last refresh
   std::int64_t nextBlinkMs_ = 0;
 
   bool cursorKnown_ = false;
@@ -207,7 +208,8 @@ TermConsole::TermConsole() {
   else if (bm != nullptr && std::strcmp(bm, "attr") == 0)
     blink_ = BlinkMode::Attr;
   else
-    blink_ = hasBlinkAttr ? BlinkMode::Attr : BlinkMode::Soft;  // the Linux console brightens instead
+    blink_ =
+        hasBlinkAttr ? BlinkMode::Attr : BlinkMode::Soft;  // the Linux console brightens instead
 
   // Ctrl+Left/Right by their terminfo names; the common xterm forms where the entry lacks them.
   auto keyFor = [](const char* cap, int fallback, std::initializer_list<const char*> seqs) {
@@ -253,7 +255,10 @@ TermConsole::TermConsole() {
 TermConsole::~TermConsole() {
   if (term_ == nullptr) return;
   if (!suspended_) {
-    std::string seq = linuxConsole_ ? "\x1b[?0c" : !se_.empty() ? se_ : !ss_.empty() ? "\x1b[0 q" : "";
+    std::string seq = linuxConsole_  ? "\x1b[?0c"
+                      : !se_.empty() ? se_
+                      : !ss_.empty() ? "\x1b[0 q"
+                                     : "";
     if (linuxConsole_) seq += "\x1b[10]\x1b[11]";  // the console's own bell pitch and length
     curs_set(1);
     endwin();
@@ -301,7 +306,8 @@ void TermConsole::checkSize() {
     wattrset(stdscr, A_NORMAL);
     werase(stdscr);
     char msg[160];
-    std::snprintf(msg, sizeof msg, "Please make this window at least %d columns by %d rows (it is %d by %d).",
+    std::snprintf(msg, sizeof msg,
+                  "Please make this window at least %d columns by %d rows (it is %d by %d).",
                   Screen::kCols, Screen::kRows, COLS, LINES);
     mvwaddnstr(stdscr, 0, 0, msg, COLS > 0 ? COLS : 0);
     curs_set(0);
@@ -380,7 +386,8 @@ void TermConsole::refresh() {
   wmove(stdscr, row, col);
   wnoutrefresh(stdscr);
   // Showing the cursor may reset its shape (the Linux console's cnorm does): send it again.
-  const bool sendShape = visible && (force || !cursorKnown_ || !shownVisible_ || shape != shownShape_);
+  const bool sendShape =
+      visible && (force || !cursorKnown_ || !shownVisible_ || shape != shownShape_);
   if (!cursorKnown_ || visible != shownVisible_) curs_set(visible ? 1 : 0);
   doupdate();
   if (sendShape) {
@@ -463,7 +470,8 @@ void TermConsole::startTones(std::int64_t now) {
     if (suspended_) continue;
     if (linuxConsole_) {
       char seq[48];
-      std::snprintf(seq, sizeof seq, "\x1b[10;%d]\x1b[11;%lld]\a", t.hz, static_cast<long long>(t.ms));
+      std::snprintf(seq, sizeof seq, "\x1b[10;%d]\x1b[11;%lld]\a", t.hz,
+                    static_cast<long long>(t.ms));
       writeRaw(seq);
     } else if (now - lastBellMs_ >= kBellGapMs) {
       // One bell per second at most: a per-second warning stays one bell a second.
@@ -514,11 +522,13 @@ int TermConsole::wait(std::int64_t deadlineMs) {
     const int rc = ::ppoll(&pfd, 1, tsp, &waitMask_);
     // A failed wait would come back at once, again and again: the keyboard is lost.
     if (rc < 0 && errno != EINTR)
-      throw std::runtime_error(std::string("cannot wait for the keyboard: ") + std::strerror(errno));
+      throw std::runtime_error(std::string("cannot wait for the keyboard: ") +
+                               std::strerror(errno));
     if (rc > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
       // A hung-up terminal also reports input that reads as nothing: what is left is read
       // once more, then it has gone.
-      if ((pfd.revents & POLLIN) == 0 || hungUp) throw std::runtime_error("the terminal has gone away");
+      if ((pfd.revents & POLLIN) == 0 || hungUp)
+        throw std::runtime_error("the terminal has gone away");
       hungUp = true;
     }
   }
@@ -527,7 +537,10 @@ int TermConsole::wait(std::int64_t deadlineMs) {
 void TermConsole::suspend() {
   if (suspended_) return;
   refresh();
-  std::string seq = linuxConsole_ ? "\x1b[?0c" : !se_.empty() ? se_ : !ss_.empty() ? "\x1b[0 q" : "";
+  std::string seq = linuxConsole_  ? "\x1b[?0c"
+                    : !se_.empty() ? se_
+                    : !ss_.empty() ? "\x1b[0 q"
+                                   : "";
   def_prog_mode();
   endwin();
   writeRaw(seq);

@@ -23,9 +23,15 @@ Status readTheatreConfig(TheatreConfig& c) {
         steps::note(kept, st);
         if (!st && !st.is(ErrorCode::Overflow)) more = false;
       };
-      const auto line = [&](std::string& v) { if (more) step(r.readLine(v)); };
-      const auto number = [&](float& v) { if (more) step(r.readNumber(v)); };
-      const auto int16 = [&](std::int16_t& v) { if (more) step(r.readInt16(v)); };
+      const auto line = [&](std::string& v) {
+        if (more) step(r.readLine(v));
+      };
+      const auto number = [&](float& v) {
+        if (more) step(r.readNumber(v));
+      };
+      const auto int16 = [&](std::int16_t& v) {
+        if (more) step(r.readInt16(v));
+      };
 
       line(c.line1);
       line(c.theatreName);

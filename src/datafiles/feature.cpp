@@ -110,7 +110,8 @@ Status readLockouts(std::array<bool, kFeatureCount>& lockedOut) {
 Status readFeatureTitles(std::array<std::string, kFeatureCount>& titles) {
   Status kept;
   for (int n = 1; n <= kFeatureCount; ++n)
-    steps::note(kept, readFields<1>(featureTitleFileName(n), {&titles[static_cast<std::size_t>(n - 1)]}));
+    steps::note(kept,
+                readFields<1>(featureTitleFileName(n), {&titles[static_cast<std::size_t>(n - 1)]}));
   return kept;
 }
 

@@ -38,8 +38,8 @@ inline constexpr std::string_view kShowtimeFile = "data\\SHOWTIME.DAT";
 constexpr int currentShowingRecord(int feature) { return 2 * feature - 1; }
 
 struct FeatureInfo {
-  std::string title;   // empty: the slot holds no feature
-  std::string item2;   // carried in the file, not used
+  std::string title;  // empty: the slot holds no feature
+  std::string item2;  // carried in the file, not used
   std::string rating;
 };
 

@@ -24,10 +24,16 @@ float leadingNumber(std::string_view s) {
   std::string num;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) num += s[i++];
   bool digits = false;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') { num += s[i++]; digits = true; }
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    num += s[i++];
+    digits = true;
+  }
   if (i < s.size() && s[i] == '.') {
     num += s[i++];
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') { num += s[i++]; digits = true; }
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      num += s[i++];
+      digits = true;
+    }
   }
   if (!digits) return 0.0f;
   if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
@@ -35,7 +41,10 @@ float leadingNumber(std::string_view s) {
     std::string ex = "e";
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) ex += s[j++];
     bool exDigits = false;
-    while (j < s.size() && s[j] >= '0' && s[j] <= '9') { ex += s[j++]; exDigits = true; }
+    while (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+      ex += s[j++];
+      exDigits = true;
+    }
     if (exDigits) num += ex;
   }
   errno = 0;

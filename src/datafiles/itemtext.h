@@ -51,7 +51,7 @@ class ItemReader {
 
  private:
   ItemReader() = default;
-  int peek();   // next byte, or -1 at the end (Ctrl-Z included)
+  int peek();  // next byte, or -1 at the end (Ctrl-Z included)
   int get();
   bool fill();
   void skipLineEnd();  // after a CR: a following LF belongs to it
@@ -68,12 +68,12 @@ class ItemReader {
 // by commas, text items in double quotes, lines ended by CR LF.
 class ItemWriter {
  public:
-  ItemWriter& text(std::string_view value);   // "value"
+  ItemWriter& text(std::string_view value);  // "value"
   // A text read back as it was: in quotes, unless it holds a double quote, which only an
   // unquoted item can carry (written as it stands; such a value has no comma, as read).
   ItemWriter& textAsRead(std::string_view value);
-  ItemWriter& number(float value);            // 6.25, -3, 1000
-  ItemWriter& raw(std::string_view value);    // as it stands, no quotes
+  ItemWriter& number(float value);          // 6.25, -3, 1000
+  ItemWriter& raw(std::string_view value);  // as it stands, no quotes
   ItemWriter& endLine();
   // A whole line as it stands, for files read line by line.
   ItemWriter& line(std::string_view value);

@@ -63,7 +63,8 @@ void roundDigits(std::string& whole, std::string& fraction, int decimals) {
   if (!up) return;
   std::string all = whole + fraction;
   int k = static_cast<int>(all.size()) - 1;
-  while (k >= 0 && all[static_cast<std::size_t>(k)] == '9') all[static_cast<std::size_t>(k--)] = '0';
+  while (k >= 0 && all[static_cast<std::size_t>(k)] == '9')
+    all[static_cast<std::size_t>(k--)] = '0';
   if (k < 0) {
     all.insert(all.begin(), '1');
   } else {
@@ -142,7 +143,9 @@ std::string formatMask(std::string_view mask, std::initializer_list<MaskArg> arg
   });
 }
 
-std::string formatMask(std::string_view mask, float value) { return formatMask(mask, {MaskArg(value)}); }
+std::string formatMask(std::string_view mask, float value) {
+  return formatMask(mask, {MaskArg(value)});
+}
 
 std::string formatMask(std::string_view mask, std::string_view text) {
   return formatMask(mask, {MaskArg(text)});

@@ -35,8 +35,9 @@ Status bookRefundTally(int feature, const CategoryCounts& quantities) {
       if (next[i] < -32768 || next[i] > 32767) return ErrorCode::Overflow;
     }
     for (int c = 1; c <= kCategoryCount; ++c)
-      if (Status st = f.writeInt16(refundTallyRecord(feature, c),
-                                   static_cast<std::int16_t>(next[static_cast<std::size_t>(c - 1)]));
+      if (Status st =
+              f.writeInt16(refundTallyRecord(feature, c),
+                           static_cast<std::int16_t>(next[static_cast<std::size_t>(c - 1)]));
           !st)
         return st;
     return Status::ok();

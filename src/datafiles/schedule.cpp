@@ -70,8 +70,6 @@ Status keepCurrentShowingInUse(int feature, const Schedule& schedule, bool& move
   return f->finish(st);
 }
 
-bool showingInUse(std::string_view showTime) {
-  return !showTime.empty() && showTime != "     ";
-}
+bool showingInUse(std::string_view showTime) { return !showTime.empty() && showTime != "     "; }
 
 }  // namespace box

@@ -16,7 +16,7 @@ inline std::string scheduleFileName(int feature) {
 }
 
 struct ShowingSlot {
-  std::string showTime;                       // as read, e.g. "7:30"; empty = not in use
+  std::string showTime;  // as read, e.g. "7:30"; empty = not in use
   std::int16_t seatCapacity = 0;
   std::array<char, kCategoryCount> categoryOnSale{};  // first character of items 3-8
   std::int16_t auditorium = 0;

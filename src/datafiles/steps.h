@@ -13,7 +13,9 @@ namespace box::steps {
 // later step failed worse than a missing or short file.
 inline void note(Status& kept, Status st) {
   if (st) return;
-  const auto mild = [](Status s) { return s.is(ErrorCode::FileNotFound) || s.is(ErrorCode::ReadPastEnd); };
+  const auto mild = [](Status s) {
+    return s.is(ErrorCode::FileNotFound) || s.is(ErrorCode::ReadPastEnd);
+  };
   if (kept.isOk() || (mild(kept) && !mild(st))) kept = st;
 }
 

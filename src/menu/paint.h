@@ -24,7 +24,6 @@ inline constexpr FrameChars kDoubleFrame{0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
 
 // A frame from (top, left) to (bottom, right) in the current colours. With `fill` the inside
 // is blanked; without it what stands inside stays.
-void drawFrame(Screen& s, int top, int bottom, int left, int right, const FrameChars& c,
-               bool fill);
+void drawFrame(Screen& s, int top, int bottom, int left, int right, const FrameChars& c, bool fill);
 
 }  // namespace box

@@ -9,8 +9,13 @@ DateTime SystemClock::now() const {
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};
   localtime_r(&ts.tv_sec, &local);
-  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min,         local.tm_sec,     static_cast<int>(ts.tv_nsec / 1000000)};
+  return DateTime{local.tm_year + 1900,
+                  local.tm_mon + 1,
+                  local.tm_mday,
+                  local.tm_hour,
+                  local.tm_min,
+                  local.tm_sec,
+                  static_cast<int>(ts.tv_nsec / 1000000)};
 }
 
 std::int64_t SystemClock::monotonicMs() const {

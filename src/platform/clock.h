@@ -7,9 +7,9 @@ namespace box {
 
 struct DateTime {
   int year = 2000;
-  int month = 1;   // 1..12
-  int day = 1;     // 1..31
-  int hour = 0;    // 0..23
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  int hour = 0;   // 0..23
   int minute = 0;
   int second = 0;
   int millisecond = 0;
@@ -46,7 +46,10 @@ class FakeClock final : public Clock {
   DateTime now() const override;
   std::int64_t monotonicMs() const override { return elapsedMs_; }
 
-  void set(DateTime when) { start_ = when; elapsedMs_ = 0; }
+  void set(DateTime when) {
+    start_ = when;
+    elapsedMs_ = 0;
+  }
   void advanceMs(std::int64_t ms) { elapsedMs_ += ms; }
 
  private:

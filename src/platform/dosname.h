@@ -21,7 +21,9 @@ namespace box {
 std::string resolveDosPath(std::string_view dosName);
 
 // Upper case as DOS folds names: only a-z change; code page 437 letters above 127 stay.
-inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char upperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 inline std::string upperAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = upperAscii(c);

@@ -14,6 +14,8 @@ inline std::string_view trimBlanksLeft(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   return s;
 }
-inline std::string_view trimBlanks(std::string_view s) { return trimBlanksLeft(trimBlanksRight(s)); }
+inline std::string_view trimBlanks(std::string_view s) {
+  return trimBlanksLeft(trimBlanksRight(s));
+}
 
 }  // namespace box

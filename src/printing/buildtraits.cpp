@@ -11,12 +11,10 @@ constexpr BuildTraits kBuilds[] = {
      /*upcaseOptionsPerCommit=*/false, StubTitleRule::Whole,
      /*asksExitPassword=*/true, /*asksRefundPassword=*/true,
      /*tenderPanel=*/false, /*rightArrowToggle=*/false, &receiptTicket},
-    {TerminalBuild::Boca, "vendrb1", DrawerPulseKind::FglText,
-     false, false, true, StubTitleRule::FirstElevenPadded,
-     false, false, false, false, &bocaTicket},
-    {TerminalBuild::Pa2002, "vendrp1", DrawerPulseKind::FglText,
-     false, false, true, StubTitleRule::Whole,
-     false, false, true, true, &pa2002Ticket},
+    {TerminalBuild::Boca, "vendrb1", DrawerPulseKind::FglText, false, false, true,
+     StubTitleRule::FirstElevenPadded, false, false, false, false, &bocaTicket},
+    {TerminalBuild::Pa2002, "vendrp1", DrawerPulseKind::FglText, false, false, true,
+     StubTitleRule::Whole, false, false, true, true, &pa2002Ticket},
 };
 
 }  // namespace

@@ -26,7 +26,7 @@ enum class DrawerPulseKind {
 
 // The title on the stub.
 enum class StubTitleRule {
-  Whole,           // the feature title as stored
+  Whole,              // the feature title as stored
   FirstElevenPadded,  // the first 11 characters, blank-padded to 11
 };
 
@@ -50,8 +50,8 @@ struct BuildTraits {
   // F7 with no sale asks for the password when options.dat record 9 and zltpass.dat
   // record 3 are both "Y". Without it the refund program is started without a question.
   bool asksRefundPassword;
-  bool tenderPanel;        // tender and change panel on feature selection
-  bool rightArrowToggle;   // Right arrow flips the return-to-features flag
+  bool tenderPanel;       // tender and change panel on feature selection
+  bool rightArrowToggle;  // Right arrow flips the return-to-features flag
   // The ticket stream of this build (ticket and stub of one seat).
   Pieces (*ticket)(const TicketInput&);
 };

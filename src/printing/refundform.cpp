@@ -47,8 +47,7 @@ Pieces receiptForm(const RefundFormInput& in) {
   f.line("DATE/TIME\xb3 " + in.salesDate + "  " + std::string(trim(in.showTimeText)));
   f.line("   SERIES\xb3 " + std::string(trim(in.categoryName)) + " " +
          formatMask(moneyMask(in.price), in.price));
-  f.line("  REFUNDS\xb3 " +
-         formatMask(quantityMask(in.quantity), static_cast<float>(in.quantity)));
+  f.line("  REFUNDS\xb3 " + formatMask(quantityMask(in.quantity), static_cast<float>(in.quantity)));
   f.line("    TOTAL\xb3 " + formatMask(moneyMask(in.amount), in.amount));
   f.bytes("\x1b\x21\x34");
   f.line(doubleRule);

@@ -13,18 +13,18 @@ enum class RefundFormKind { Receipt, Pa2002, Boca };
 RefundFormKind refundFormKind(std::string_view printerModel);  // "PA 2002", "BOCA/FGL"
 
 struct RefundFormInput {
-  int quantity = 0;            // tickets refunded
-  std::string categoryName;    // as read from QVS.CFG
-  float price = 0;             // base price plus tax
-  float amount = 0;            // quantity x price
-  std::string featureTitle;    // as stored
-  std::string salesDate;       // data\log.dat item 2
-  std::string showTimeText;    // the showing's time text (right-trimmed here)
-  std::string theatreName;     // QVS.CFG line 2
-  std::string printTimeFlag;   // QVS.CFG line 41: exactly "Y" adds the PA 2002's second time
-  std::string printerModel;    // printer1.dat item 1
-  std::string drawerMode;      // printer1.dat item 3
-  std::string now;             // "hh:mm:ss" (timeOfDayText)
+  int quantity = 0;           // tickets refunded
+  std::string categoryName;   // as read from QVS.CFG
+  float price = 0;            // base price plus tax
+  float amount = 0;           // quantity x price
+  std::string featureTitle;   // as stored
+  std::string salesDate;      // data\log.dat item 2
+  std::string showTimeText;   // the showing's time text (right-trimmed here)
+  std::string theatreName;    // QVS.CFG line 2
+  std::string printTimeFlag;  // QVS.CFG line 41: exactly "Y" adds the PA 2002's second time
+  std::string printerModel;   // printer1.dat item 1
+  std::string drawerMode;     // printer1.dat item 3
+  std::string now;            // "hh:mm:ss" (timeOfDayText)
 };
 
 struct RefundForm {

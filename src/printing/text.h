@@ -21,7 +21,6 @@ inline bool isBlank(std::string_view s) { return trimBlanksRight(s).empty(); }
 inline std::string upper(std::string_view s) { return upperAscii(s); }
 inline bool isYesAnyCase(std::string_view s) { return upper(s) == "Y"; }
 
-
 // A printer stream as pieces, one per row, which the sender writes one by one.
 class Rows {
  public:

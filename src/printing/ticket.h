@@ -35,18 +35,18 @@ std::string prepareOptionLine(std::string_view stored);
 void prepareOptionLines(TicketOptions& options);
 
 struct TicketInput {
-  std::string theatreName;   // QVS.CFG line 2, as stored
-  std::string headerLine;    // QVS.CFG line 19, as stored
-  std::string featureTitle;  // feature file item 1, as stored
-  std::string monthAbbrev;   // "JAN".."DEC" from the sales date
-  int day = 0;               // day of the month of the sales date
-  std::string showTimeText;  // time text of the current showing, e.g. "7:30"
-  int auditorium = 0;        // screen number of the current showing
+  std::string theatreName;     // QVS.CFG line 2, as stored
+  std::string headerLine;      // QVS.CFG line 19, as stored
+  std::string featureTitle;    // feature file item 1, as stored
+  std::string monthAbbrev;     // "JAN".."DEC" from the sales date
+  int day = 0;                 // day of the month of the sales date
+  std::string showTimeText;    // time text of the current showing, e.g. "7:30"
+  int auditorium = 0;          // screen number of the current showing
   std::string restrictedFlag;  // "Y" in any case = age-restricted
-  std::string categoryName;  // as read from QVS.CFG (each stream trims its own way)
-  float price = 0;           // base price plus tax
-  float tax = 0;             // the tax part alone
-  float ticketNumber = 0;    // the number of this seat
+  std::string categoryName;    // as read from QVS.CFG (each stream trims its own way)
+  float price = 0;             // base price plus tax
+  float tax = 0;               // the tax part alone
+  float ticketNumber = 0;      // the number of this seat
   TicketOptions options;
   // The first three lines of data\admsgN.TXT (see applyAdvertLines), printed when line 40 is on.
   std::array<std::string, 3> advert;

@@ -69,7 +69,9 @@ void drawScreen(Screen& s) {
 
   s.color(7, 0);
   s.locate(19, 3);
-  s.print("Shades \xB0\xB1\xB2\xDB  Marks \x01\x02\x03\x04\x05\x06 \xF9\xFA\xFE  Arrows \x18\x19\x1A\x1B");
+  s.print(
+      "Shades \xB0\xB1\xB2\xDB  Marks \x01\x02\x03\x04\x05\x06 \xF9\xFA\xFE  Arrows "
+      "\x18\x19\x1A\x1B");
   s.color(30, 6);
   s.locate(20, 3);
   s.print(" Blinking yellow on brown ");

@@ -23,15 +23,17 @@ std::string quoted(const std::string& path) {
 int main() {
   if (box::stationRefused("golive1")) return box::kStationRefusedStatus;
   const char* setting = std::getenv("BOX_TERMINAL");
-  box::TerminalStart start{
-      [](std::string_view name) { return box::findProgram(name); },
-      [](const std::string& path) { return box::runChild(quoted(path)); },
-      [](const std::string& path) { return box::replaceWith(path, {}); },
-      [](std::string_view text) {
-        // The menu clears the screen as it starts: hold the message until it is read.
-        std::fprintf(stderr, "%.*s\nPress Enter to continue.\n", static_cast<int>(text.size()), text.data());
-        for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
-        }
-      }};
+  box::TerminalStart start{[](std::string_view name) { return box::findProgram(name); },
+                           [](const std::string& path) { return box::runChild(quoted(path)); },
+                           [](const std::string& path) { return box::replaceWith(path, {}); },
+                           [](std::string_view text) {
+                             // The menu clears the screen as it starts: hold the message until it
+                             // is read.
+                             std::fprintf(stderr, "%.*s\nPress Enter to continue.\n",
+                                          static_cast<int>(text.size()), text.data());
+                             for (int c = std::getchar(); c != '\n' && c != EOF;
+                                  c = std::getchar()) {
+                             }
+                           }};
   return box::runTerminalStart(start, setting ? setting : "");
 }

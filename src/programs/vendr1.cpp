@@ -1,4 +1,6 @@
 // The ticket terminal for receipt printers.
 #include "terminal/terminal.h"
 
-int main(int argc, char** argv) { return box::runTerminal(box::TerminalBuild::Receipt, argc, argv); }
+int main(int argc, char** argv) {
+  return box::runTerminal(box::TerminalBuild::Receipt, argc, argv);
+}

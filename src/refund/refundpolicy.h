@@ -14,11 +14,13 @@ enum class RefundReaction {
 // The whole table: a refusal by another station raises the flag that the journal step tests;
 // every other error is passed over.
 constexpr RefundReaction refundReaction(ErrorCode code) {
-  return code == ErrorCode::PermissionDenied ? RefundReaction::SharingRetry : RefundReaction::Continue;
+  return code == ErrorCode::PermissionDenied ? RefundReaction::SharingRetry
+                                             : RefundReaction::Continue;
 }
 
 inline void noteError(RefundRun& run, Status st) {
-  if (!st.isOk() && refundReaction(st.code()) == RefundReaction::SharingRetry) run.sharingConflict = true;
+  if (!st.isOk() && refundReaction(st.code()) == RefundReaction::SharingRetry)
+    run.sharingConflict = true;
 }
 
 }  // namespace box

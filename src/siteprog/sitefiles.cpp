@@ -59,7 +59,8 @@ SiteNames readSiteNames() {
   TheatreConfig config;
   (void)readTheatreConfig(config);  // a missing or short file leaves names empty
   names.theatre = config.theatreName;
-  for (int c = 0; c < kCategoryCount; ++c) names.category[c] = config.categoryName[static_cast<std::size_t>(c)];
+  for (int c = 0; c < kCategoryCount; ++c)
+    names.category[c] = config.categoryName[static_cast<std::size_t>(c)];
   for (int n = 1; n <= kFeatureCount; ++n) {
     FeatureInfo info;
     (void)readFeatureFile(n, info);

@@ -28,9 +28,9 @@ std::string trimBoth(std::string_view s);
 // What the site's files say now about titles, show times and categories.
 struct SiteNames {
   std::string theatre;
-  std::string title[kFeatureCount];                  // item 1 of each feature file
+  std::string title[kFeatureCount];                    // item 1 of each feature file
   std::string showTime[kFeatureCount][kShowingCount];  // item 1 of each schedule line, trimmed
-  std::string category[kCategoryCount];              // QVS.CFG lines 20-23, 48, 49
+  std::string category[kCategoryCount];                // QVS.CFG lines 20-23, 48, 49
 };
 SiteNames readSiteNames();
 

@@ -27,8 +27,9 @@ std::vector<std::string> lines(std::initializer_list<std::string_view> texts) {
 
 std::vector<std::string> terminalBusyLines(const std::vector<int>& stations) {
   return {loggedInText(stations), "",
-          stations.size() == 1 ? "Leave the terminal with F8 first: the sales day cannot change while"
-                               : "Leave the terminals with F8 first: the sales day cannot change while",
+          stations.size() == 1
+              ? "Leave the terminal with F8 first: the sales day cannot change while"
+              : "Leave the terminals with F8 first: the sales day cannot change while",
           "tickets are being sold."};
 }
 
@@ -36,8 +37,9 @@ std::vector<std::string> terminalBusyLines(const std::vector<int>& stations) {
 std::optional<SiteLock> lockEveryTerminal(Console& console, const char* title) {
   Result<SiteLock> site = SiteLock::acquire();
   if (!site) {
-    showMessage(console, title,
-                lines({"A terminal lock file data\\vendrN.dat cannot be opened:", describe(site.code())}));
+    showMessage(
+        console, title,
+        lines({"A terminal lock file data\\vendrN.dat cannot be opened:", describe(site.code())}));
     return std::nullopt;
   }
   if (!site->held()) {
@@ -77,9 +79,10 @@ int runDayStart(Console& console) {
     put(s, 8, 6, kBrightWhite, kBlue, open.journalName + " is kept.");
   }
   int row = 10;
-  for (std::string_view text : {"Seats sold, attendance, the refund tally, every terminal's total and",
-                                "last sale are set to 0, and every feature goes back to its first showing.",
-                                "Ticket numbers keep counting on."}) {
+  for (std::string_view text :
+       {"Seats sold, attendance, the refund tally, every terminal's total and",
+        "last sale are set to 0, and every feature goes back to its first showing.",
+        "Ticket numbers keep counting on."}) {
     put(s, row++, 6, kLightGrey, kBlue, text);
   }
   if (!askYesNo(console, 20, "Initialize the sales day now?")) return 0;

@@ -36,9 +36,8 @@ int seatBarBlocks(int percentSold) {
     int blocks;
   };
   static constexpr Band kBands[] = {
-      {5, 19},  {10, 17}, {15, 16}, {20, 15}, {25, 14}, {30, 13}, {35, 12},
-      {40, 11}, {45, 10}, {50, 9},  {55, 8},  {60, 7},  {66, 6},  {72, 5},
-      {76, 4},  {84, 3},  {90, 2},  {99, 1},
+      {5, 19}, {10, 17}, {15, 16}, {20, 15}, {25, 14}, {30, 13}, {35, 12}, {40, 11}, {45, 10},
+      {50, 9}, {55, 8},  {60, 7},  {66, 6},  {72, 5},  {76, 4},  {84, 3},  {90, 2},  {99, 1},
   };
   if (percentSold < 0) return 0;
   for (const Band& b : kBands)
@@ -131,8 +130,7 @@ void drawRegisterPanel(TerminalContext& ctx) {
   put(s, 14, 53, W, Br, "  AUDITORIUM #           ");
   int auditorium = 0;
   if (const Showing* sh = currentShowingOf(st)) auditorium = sh->auditorium;
-  put(s, 14, 67, W, Br,
-      formatMask(auditorium >= 10 ? "##" : "#", static_cast<float>(auditorium)));
+  put(s, 14, 67, W, Br, formatMask(auditorium >= 10 ? "##" : "#", static_cast<float>(auditorium)));
   put(s, 15, 52, G, Br, boxLine(kLeftTee, 25, kRightTee));
   putChars(s, 16, 52, G, Br, kVLine, 1);
   putChars(s, 16, 78, G, Br, kVLine, 1);
@@ -168,9 +166,12 @@ void drawPrinterBlock(TerminalContext& ctx) {
   put(s, 22, 59, Y, B, st.printer.name);
   put(s, 23, 42, G, B, "Cash Drawer Pulse:");
   std::string_view pulse;
-  if (st.printer.drawerPulse == "Y") pulse = "Printer Driven";
-  else if (st.printer.drawerPulse == "N") pulse = "No Pulse Sent";
-  else if (st.printer.drawerPulse == "S") pulse = "Serial Drawer";
+  if (st.printer.drawerPulse == "Y")
+    pulse = "Printer Driven";
+  else if (st.printer.drawerPulse == "N")
+    pulse = "No Pulse Sent";
+  else if (st.printer.drawerPulse == "S")
+    pulse = "Serial Drawer";
   put(s, 23, 62, Y, B, pulse);
   put(s, 18, 3, G, B, "TICKET PRINTING OPTIONS SELECTED:");
   put(s, 19, 3, G, B, "Stub Tickets  : ");

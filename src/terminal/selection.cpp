@@ -28,12 +28,15 @@ void drawTenderPanel(TerminalContext& ctx, float amount) {
     std::vector<Note> notes;
   };
   static const Variant kSmall{
-      "AMT TEND/CHANGE: $10=        $15=        $20=        $50=       $100=", 3,
+      "AMT TEND/CHANGE: $10=        $15=        $20=        $50=       $100=",
+      3,
       {{10, 24}, {15, 36}, {20, 48}, {50, 60}, {100, 72}}};
   static const Variant kMiddle{
-      "AMT TEND/CHANGE:  $20=        $25=         $40=        $50=       $100=", 3,
+      "AMT TEND/CHANGE:  $20=        $25=         $40=        $50=       $100=",
+      3,
       {{20, 25}, {25, 37}, {40, 50}, {50, 62}, {100, 74}}};
-  static const Variant kLarge{"AMT TEND/CHANGE:  $50=        $60=        $80=        $100=", 8,
+  static const Variant kLarge{"AMT TEND/CHANGE:  $50=        $60=        $80=        $100=",
+                              8,
                               {{50, 30}, {60, 42}, {80, 54}, {100, 67}}};
   const Variant& v = amount <= 19.0f ? kSmall : amount <= 49.0f ? kMiddle : kLarge;
 
@@ -88,7 +91,9 @@ Continuation openFeatureSelection(TerminalContext& ctx) {
 
   std::array<std::string, kFeatures> titles;
   (void)checkLibrary(ctx, readFeatureTitles(titles));
-  auto hasTitle = [&](int k) { return !trimBlanksRight(titles[static_cast<std::size_t>(k - 1)]).empty(); };
+  auto hasTitle = [&](int k) {
+    return !trimBlanksRight(titles[static_cast<std::size_t>(k - 1)]).empty();
+  };
 
   drawFrame(ctx);
   for (int k = 1; k <= kFeatures; ++k) {

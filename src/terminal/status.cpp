@@ -73,8 +73,10 @@ std::string askPassword(TerminalContext& ctx, std::string& storedPassword) {
   putChars(s, 21, 11, kBrightWhite, kBrown, kVLine, 1);
   putChars(s, 21, 69, kBrightWhite, kBrown, kVLine, 1);
   put(s, 21, 70, kDarkGrey, kBlack, "LT");
-  if (st.returnToFeatures == 1) put(s, 22, 70, kDarkGrey, kBlack, "AL");
-  else if (st.returnToFeatures == 0) put(s, 22, 70, kDarkGrey, kBlack, "TO");
+  if (st.returnToFeatures == 1)
+    put(s, 22, 70, kDarkGrey, kBlack, "AL");
+  else if (st.returnToFeatures == 0)
+    put(s, 22, 70, kDarkGrey, kBlack, "TO");
   put(s, 21, 23, kBrightWhite, kBrown, "PASSWORD REQUIRED TO EXIT: ");
 
   s.locate(21, 51);
@@ -91,7 +93,8 @@ void pauseMs(Console& console, std::int64_t ms) {
 
 namespace {
 
-constexpr std::string_view kReportedLine = "QUORVANE CINEMA SYSTEM HAS REPORTED THE FOLLOWING ERROR! ";
+constexpr std::string_view kReportedLine =
+    "QUORVANE CINEMA SYSTEM HAS REPORTED THE FOLLOWING ERROR! ";
 
 struct ScreenLine {
   int row, col;
@@ -141,9 +144,10 @@ void showSharingViolation(TerminalContext& ctx) {
 }
 
 void showNotInitialised(Console& console, std::string_view reason) {
-  showEndingScreen(console, {{3, 17, "*** SYSTEM NOT INITIALIZED FOR TICKET SALES ***"},
-                             {4, 31, "Consult User Guide"}},
-                   reason);
+  showEndingScreen(
+      console,
+      {{3, 17, "*** SYSTEM NOT INITIALIZED FOR TICKET SALES ***"}, {4, 31, "Consult User Guide"}},
+      reason);
 }
 
 void showAlreadyRunning(Console& console) {

@@ -23,7 +23,7 @@ Status readTheatreInto(TerminalContext& ctx);
 Status readPrinterInto(TerminalContext& ctx);
 
 Status readLastFeatureInto(TerminalContext& ctx);
-Status loadFeatureInto(TerminalContext& ctx);        // title, rating and current showing
+Status loadFeatureInto(TerminalContext& ctx);  // title, rating and current showing
 Status readCurrentShowingInto(TerminalContext& ctx);
 Status readRatingsInto(TerminalContext& ctx);
 Status loadScheduleInto(TerminalContext& ctx);

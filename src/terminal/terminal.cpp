@@ -262,7 +262,8 @@ Continuation perform(TerminalContext& ctx, Step step) {
         std::string refused;
         (void)readJournalPointer(pointer, &refused);
         s.cls();
-        showNotInitialised(ctx.console, refused.empty() ? std::string() : journalPointerFault(refused));
+        showNotInitialised(ctx.console,
+                           refused.empty() ? std::string() : journalPointerFault(refused));
         return Continuation::end();
       }
       return Continuation::at(Step::ScreenReset);

@@ -34,8 +34,22 @@ using Showing = ShowingSlot;
 
 // Keys a handler can be switched on for. Index by functionKeyNumber for F1..F12.
 enum class KeySlot : int {
-  F1 = 1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Up, Down, Left, Right,
+  F1 = 1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Up,
+  Down,
+  Left,
+  Right,
   Count
 };
 
@@ -55,7 +69,7 @@ struct TerminalState {
 
   // data\log.dat
   std::string journalName;
-  std::string salesDate;          // mm-dd-yyyy
+  std::string salesDate;  // mm-dd-yyyy
 
   // data\QVS.CFG. Read again on every screen reset from a fresh TheatreConfig that keeps
   // only the theatre name, ticket header, categoryName and blankerMinutes held before.
@@ -67,7 +81,7 @@ struct TerminalState {
   // data\printerN.dat: printer.name, printer.lineFeeds (5 again before every read),
   // printer.drawerPulse.
   PrinterSettings printer;
-  bool printerNameRead = false;     // a printer name was read in this run (step 10 or commit)
+  bool printerNameRead = false;  // a printer name was read in this run (step 10 or commit)
 
   // The feature and its showings.
   std::int16_t currentFeature = 0;
@@ -92,12 +106,12 @@ struct TerminalState {
   SaleState sale = SaleState::Idle;
   std::int16_t firstKeyOfSale = 0;
   bool committedInThisRun = false;
-  bool saleTouched = false;        // the last-sale box is no longer redrawn in the sale loop
+  bool saleTouched = false;  // the last-sale box is no longer redrawn in the sale loop
 
   // data\stationN.dat
-  float lastSale = 0.0f;           // record 10
-  bool multiSaleOpen = false;      // record 29 equal to 1
-  float multiSubtotal = 0.0f;      // record 30
+  float lastSale = 0.0f;              // record 10
+  bool multiSaleOpen = false;         // record 29 equal to 1
+  float multiSubtotal = 0.0f;         // record 30
   std::int16_t returnToFeatures = 0;  // record 32
 
   // Keys and timer.
@@ -178,7 +192,7 @@ struct TerminalContext {
   Console& console;
   const BuildTraits& traits;
   const Clock& clock;
-  Ticker timer;                         // the one-second timer
+  Ticker timer;  // the one-second timer
   // The terminal lock file data\vendrN.dat, locked whole from step 3 to the end of the run.
   std::unique_ptr<TerminalLock> lock;
   // Command-line tail, word by word. Every other file a run opens is owned by the step
@@ -213,8 +227,8 @@ void drawMultiSaleLine(TerminalContext& ctx);
 // ---- keys ----
 bool keyOn(const TerminalContext& ctx, KeySlot key);
 void setKey(TerminalContext& ctx, KeySlot key, bool on);
-void allKeysOff(TerminalContext& ctx);          // F1..F12 and the up and left arrows
-void categoryKeysOff(TerminalContext& ctx);     // F1..F6, all six marked not on sale
+void allKeysOff(TerminalContext& ctx);       // F1..F12 and the up and left arrows
+void categoryKeysOff(TerminalContext& ctx);  // F1..F6, all six marked not on sale
 // F1..F6, F9..F12 and the four arrows; F7 and F8 keep theirs.
 void keysOffDuringSale(TerminalContext& ctx);
 

@@ -38,9 +38,8 @@ std::string dayOfWeek(int month, int day, int year) {
 }
 
 std::string clockDateField(int month, int day, int year) {
-  std::string_view name = (month >= 1 && month <= 12)
-                              ? kMonths[static_cast<std::size_t>(month - 1)]
-                              : std::string_view();
+  std::string_view name = (month >= 1 && month <= 12) ? kMonths[static_cast<std::size_t>(month - 1)]
+                                                      : std::string_view();
   std::string field(name);
   field += formatMask(" ##", static_cast<float>(day));
   field += ",";

@@ -14,7 +14,7 @@ TEST(Cp437, BoxAndShadeCharactersRoundTrip) {
       {196, "─"}, {205, "═"}, {179, "│"}, {218, "┌"}, {191, "┐"}, {192, "└"}, {217, "┘"},
       {195, "├"}, {180, "┤"}, {178, "▓"}, {177, "▒"}, {176, "░"}, {219, "█"}, {186, "║"},
       {201, "╔"}, {187, "╗"}, {200, "╚"}, {188, "╝"}, {197, "┼"}, {254, "■"}, {249, "∙"},
-      {250, "·"}, {24, "↑"}, {25, "↓"}, {26, "→"}, {27, "←"}, {1, "☺"}, {13, "♪"},
+      {250, "·"}, {24, "↑"},  {25, "↓"},  {26, "→"},  {27, "←"},  {1, "☺"},   {13, "♪"},
       {127, "⌂"}, {156, "£"}, {225, "ß"}, {130, "é"},
   };
   for (const Glyph& g : glyphs) {
@@ -34,8 +34,8 @@ TEST(Cp437, MissingCharactersAndBadUtf8) {
   EXPECT_EQ(utf8ToCp437(U'€'), -1);
   EXPECT_EQ(utf8ToCp437(U'\u4E2D'), -1);
   EXPECT_EQ(utf8ToCp437String("a€b"), "a?b");
-  EXPECT_EQ(utf8ToCp437String("x\xC3"), "x?");          // cut short
-  EXPECT_EQ(utf8ToCp437String("\xC3(", '_'), "_(");     // bad continuation
+  EXPECT_EQ(utf8ToCp437String("x\xC3"), "x?");       // cut short
+  EXPECT_EQ(utf8ToCp437String("\xC3(", '_'), "_(");  // bad continuation
   EXPECT_EQ(cp437ToUtf8("Seats: \xB2\xB2"), "Seats: ▓▓");
 }
 

@@ -22,7 +22,7 @@ struct EditCase {
   std::vector<int> keys;  // ends with the key that finishes editing
   std::string field;      // field afterwards
   int result = kEditEnter;
-  int tones = 0;          // error tones (999 Hz, 1 tick)
+  int tones = 0;  // error tones (999 Hz, 1 tick)
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) {
@@ -53,31 +53,67 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, HiddenEditor,
     testing::Values(
         EditCase{"typed text, blank padded", kBlank8, {'A', 'B', 'C', kKeyEnter}, "ABC     "},
-        EditCase{"ninth character refused", kBlank8, {'1', '2', '3', '4', '5', '6', '7', '8', '9', kKeyEnter},
-                 "12345678", kEditEnter, 1},
-        EditCase{"Ctrl+Q y clears to the end", "ABCDEFGH",
-                 {kKeyRight, kKeyRight, kKeyCtrlQ, 'y', kKeyEnter}, "AB      "},
-        EditCase{"Ctrl+Q Y only enters Y", "ABCDEFGH",
-                 {kKeyRight, kKeyRight, kKeyCtrlQ, 'Y', kKeyEnter}, "ABYCDEFG"},
-        EditCase{"Ctrl+Q stays armed over a cursor key", "ABCDEFGH",
-                 {kKeyRight, kKeyRight, kKeyRight, kKeyCtrlQ, kKeyLeft, 'y', kKeyEnter}, "AB      "},
-        EditCase{"a character disarms Ctrl+Q", "ABCDEFGH", {kKeyCtrlQ, 'x', 'y', kKeyEnter}, "xyABCDEF"},
-        EditCase{"y after Ctrl+Q and the cursor after field end", "ABCDEFGH",
-                 {kKeyEnd, 'Z', 'Z', kKeyCtrlQ, 'y', 'Q', kKeyEnter}, "ABCDEFGZ", kEditEnter, 3},
-        EditCase{"Esc brings back the starting text", "PASS    ",
-                 {'X', 'Y', kKeyIns, kKeyEsc, 'A', kKeyEnter}, "APASS   "},
-        EditCase{"Backspace keeps the length", "ABCDEFGH", {kKeyEnd, kKeyBackspace, kKeyEnter}, "ABCDEFH "},
-        EditCase{"Backspace at the start does nothing", "ABCDEFGH", {kKeyBackspace, kKeyEnter}, "ABCDEFGH"},
+        EditCase{"ninth character refused",
+                 kBlank8,
+                 {'1', '2', '3', '4', '5', '6', '7', '8', '9', kKeyEnter},
+                 "12345678",
+                 kEditEnter,
+                 1},
+        EditCase{"Ctrl+Q y clears to the end",
+                 "ABCDEFGH",
+                 {kKeyRight, kKeyRight, kKeyCtrlQ, 'y', kKeyEnter},
+                 "AB      "},
+        EditCase{"Ctrl+Q Y only enters Y",
+                 "ABCDEFGH",
+                 {kKeyRight, kKeyRight, kKeyCtrlQ, 'Y', kKeyEnter},
+                 "ABYCDEFG"},
+        EditCase{"Ctrl+Q stays armed over a cursor key",
+                 "ABCDEFGH",
+                 {kKeyRight, kKeyRight, kKeyRight, kKeyCtrlQ, kKeyLeft, 'y', kKeyEnter},
+                 "AB      "},
+        EditCase{
+            "a character disarms Ctrl+Q", "ABCDEFGH", {kKeyCtrlQ, 'x', 'y', kKeyEnter}, "xyABCDEF"},
+        EditCase{"y after Ctrl+Q and the cursor after field end",
+                 "ABCDEFGH",
+                 {kKeyEnd, 'Z', 'Z', kKeyCtrlQ, 'y', 'Q', kKeyEnter},
+                 "ABCDEFGZ",
+                 kEditEnter,
+                 3},
+        EditCase{"Esc brings back the starting text",
+                 "PASS    ",
+                 {'X', 'Y', kKeyIns, kKeyEsc, 'A', kKeyEnter},
+                 "APASS   "},
+        EditCase{"Backspace keeps the length",
+                 "ABCDEFGH",
+                 {kKeyEnd, kKeyBackspace, kKeyEnter},
+                 "ABCDEFH "},
+        EditCase{"Backspace at the start does nothing",
+                 "ABCDEFGH",
+                 {kKeyBackspace, kKeyEnter},
+                 "ABCDEFGH"},
         EditCase{"Del keeps the length", "ABCDEFGH", {kKeyDel, kKeyDel, kKeyEnter}, "CDEFGH  "},
-        EditCase{"overwrite mode", "ABCDEFGH", {kKeyIns, 'X', kKeyRight, 'Y', kKeyEnter}, "XBYDEFGH"},
-        EditCase{"overwrite past the end refused", "ABCDEFGH", {kKeyIns, kKeyEnd, 'X', 'Y', kKeyEnter},
-                 "ABCDEFGX", kEditEnter, 1},
-        EditCase{"Ctrl+Y blanks the field", "ABCDEFGH", {kKeyEnd, kKeyCtrlY, 'Z', kKeyEnter}, "Z       "},
+        EditCase{
+            "overwrite mode", "ABCDEFGH", {kKeyIns, 'X', kKeyRight, 'Y', kKeyEnter}, "XBYDEFGH"},
+        EditCase{"overwrite past the end refused",
+                 "ABCDEFGH",
+                 {kKeyIns, kKeyEnd, 'X', 'Y', kKeyEnter},
+                 "ABCDEFGX",
+                 kEditEnter,
+                 1},
+        EditCase{"Ctrl+Y blanks the field",
+                 "ABCDEFGH",
+                 {kKeyEnd, kKeyCtrlY, 'Z', kKeyEnter},
+                 "Z       "},
         EditCase{"Up ends", kBlank8, {'A', kKeyUp}, "A       ", kEditUp},
         EditCase{"Down ends", kBlank8, {kKeyDown}, kBlank8, kEditDown},
-        EditCase{"unknown keys sound the error tone", kBlank8, {kKeyF1, kKeyTab, kKeyPgUp, 1, kKeyEnter},
-                 kBlank8, kEditEnter, 4},
-        EditCase{"characters above 127 are typed", kBlank8, {0x81, 0xCD, kKeyEnter}, "\x81\xCD      "}));
+        EditCase{"unknown keys sound the error tone",
+                 kBlank8,
+                 {kKeyF1, kKeyTab, kKeyPgUp, 1, kKeyEnter},
+                 kBlank8,
+                 kEditEnter,
+                 4},
+        EditCase{
+            "characters above 127 are typed", kBlank8, {0x81, 0xCD, kKeyEnter}, "\x81\xCD      "}));
 
 // Where word moves and Home/End put the cursor in "AB CD EF", as offsets from the origin.
 TEST(HiddenEditor, CursorMoves) {
@@ -91,9 +127,9 @@ TEST(HiddenEditor, CursorMoves) {
       {{kKeyCtrlRight, kKeyCtrlRight, kKeyCtrlRight}, 7},  // never past the last position
       {{kKeyEnd, kKeyCtrlLeft}, 3},                        // from inside EF to the start of CD
       {{kKeyEnd, kKeyLeft, kKeyCtrlLeft}, 3},
-      {{kKeyEnd, kKeyLeft, kKeyLeft, kKeyCtrlLeft}, 3},    // from the blank before EF
+      {{kKeyEnd, kKeyLeft, kKeyLeft, kKeyCtrlLeft}, 3},  // from the blank before EF
       {{kKeyRight, kKeyRight, kKeyRight, kKeyCtrlLeft}, 0},
-      {{kKeyCtrlLeft}, 0},                                 // never before the start
+      {{kKeyCtrlLeft}, 0},  // never before the start
       {{kKeyEnd}, 7},
       {{kKeyEnd, kKeyRight}, 7},
       {{kKeyEnd, kKeyHome}, 0},

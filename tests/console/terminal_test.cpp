@@ -33,16 +33,20 @@ struct KeyCase {
 };
 
 const KeyCase kKeys[] = {
-    {kKeyF1, "F1 (-59)"},      {kKeyF2, "F2 (-60)"},        {kKeyF3, "F3 (-61)"},
-    {kKeyF4, "F4 (-62)"},      {kKeyF5, "F5 (-63)"},        {kKeyF6, "F6 (-64)"},
-    {kKeyF7, "F7 (-65)"},      {kKeyF8, "F8 (-66)"},        {kKeyF9, "F9 (-67)"},
-    {kKeyF11, "F11 (-133)"},   {kKeyF12, "F12 (-134)"},     {kKeyUp, "Up (-72)"},
-    {kKeyDown, "Down (-80)"},  {kKeyLeft, "Left (-75)"},    {kKeyRight, "Right (-77)"},
-    {kKeyHome, "Home (-71)"},  {kKeyEnd, "End (-79)"},      {kKeyDel, "Del (-83)"},
-    {kKeyEnter, "Enter (13)"}, {kKeyBackspace, "Backspace (8)"}, {kKeyEsc, "Esc (27)"},
-    {kKeySpace, "Space (32)"}, {kKeyCtrlY, "Ctrl+Y (25)"},  {kKeyCtrlQ, "Ctrl+Q (17)"},
-    {'a', "'a' (97)"},         {'Y', "'Y' (89)"},           {'7', "'7' (55)"},
-    {kKeyIns, "Ins (-82)"},
+    {kKeyF1, "F1 (-59)"},       {kKeyF2, "F2 (-60)"},
+    {kKeyF3, "F3 (-61)"},       {kKeyF4, "F4 (-62)"},
+    {kKeyF5, "F5 (-63)"},       {kKeyF6, "F6 (-64)"},
+    {kKeyF7, "F7 (-65)"},       {kKeyF8, "F8 (-66)"},
+    {kKeyF9, "F9 (-67)"},       {kKeyF11, "F11 (-133)"},
+    {kKeyF12, "F12 (-134)"},    {kKeyUp, "Up (-72)"},
+    {kKeyDown, "Down (-80)"},   {kKeyLeft, "Left (-75)"},
+    {kKeyRight, "Right (-77)"}, {kKeyHome, "Home (-71)"},
+    {kKeyEnd, "End (-79)"},     {kKeyDel, "Del (-83)"},
+    {kKeyEnter, "Enter (13)"},  {kKeyBackspace, "Backspace (8)"},
+    {kKeyEsc, "Esc (27)"},      {kKeySpace, "Space (32)"},
+    {kKeyCtrlY, "Ctrl+Y (25)"}, {kKeyCtrlQ, "Ctrl+Q (17)"},
+    {'a', "'a' (97)"},          {'Y', "'Y' (89)"},
+    {'7', "'7' (55)"},          {kKeyIns, "Ins (-82)"},
 };
 
 void checkKeys(const char* term, bool ctrlArrows) {
@@ -53,7 +57,8 @@ void checkKeys(const char* term, bool ctrlArrows) {
   auto expectEcho = [&](const std::string& what, const std::string& echo) {
     // Blank out the line first, so a repeated echo cannot pass by standing still.
     p.sendText("~");
-    ASSERT_TRUE(p.waitForText(22, 8, "'~' (126)", kWait)) << term << " " << what << "\n" << p.dump();
+    ASSERT_TRUE(p.waitForText(22, 8, "'~' (126)", kWait)) << term << " " << what << "\n"
+                                                          << p.dump();
     if (what == "lone Esc")
       p.sendBytes("\x1b");
     else if (what == "LF")
@@ -71,9 +76,9 @@ void checkKeys(const char* term, bool ctrlArrows) {
     expectEcho(std::to_string(kKeyCtrlLeft), "Ctrl+Left (-115)");
     expectEcho(std::to_string(kKeyCtrlRight), "Ctrl+Right (-116)");
   }
-  expectEcho("LF", "Enter (13)");       // terminals that send a line feed for Enter
-  expectEcho("BS", "Backspace (8)");    // and those whose Backspace sends 8
-  expectEcho("e acute", "130 (130)");   // UTF-8 typed, code page 437 read
+  expectEcho("LF", "Enter (13)");      // terminals that send a line feed for Enter
+  expectEcho("BS", "Backspace (8)");   // and those whose Backspace sends 8
+  expectEcho("e acute", "130 (130)");  // UTF-8 typed, code page 437 read
   p.sendKey(kKeyF10);
   EXPECT_EQ(p.waitExit(kWait), 0);
 }
@@ -98,7 +103,8 @@ void checkColourTable(PtyProcess& p, const char* term) {
   for (int bg = 0; bg < 8; ++bg)
     for (int fg = 0; fg < 16; ++fg) {
       const test::ShownCell c = p.cell(4 + bg, 4 + 3 * fg);
-      EXPECT_EQ(c.text, std::string(1, "0123456789ABCDEF"[fg])) << term << " fg " << fg << " bg " << bg;
+      EXPECT_EQ(c.text, std::string(1, "0123456789ABCDEF"[fg]))
+          << term << " fg " << fg << " bg " << bg;
       EXPECT_EQ(c.fg, fg) << term << " fg " << fg << " bg " << bg;
       EXPECT_EQ(c.bg, bg) << term << " fg " << fg << " bg " << bg;
     }
@@ -165,7 +171,8 @@ TEST(TerminalScreen, ChildProgramGetsTheTerminalAndScreenComesBack) {
   p.sendKey(kKeyIns);  // underline
   ASSERT_TRUE(p.waitUntil([&] { return p.cursorShape() == 2; }, kWait));
   p.sendKey(kKeyF5);
-  ASSERT_TRUE(p.waitUntil([&] { return p.dump().find("child here") != std::string::npos; }, kWait)) << p.dump();
+  ASSERT_TRUE(p.waitUntil([&] { return p.dump().find("child here") != std::string::npos; }, kWait))
+      << p.dump();
   EXPECT_EQ(p.dump().find("Console check"), std::string::npos);
   EXPECT_NE(p.cursorShape(), 2);  // the terminal's own cursor for the child
   p.sendText("\r");
@@ -194,7 +201,8 @@ TEST(TerminalScreen, SmallWindowAsksForMoreRoomAndWaitsForResize) {
   PtyOptions o = on("xterm-256color");
   o.rows = 24;
   PtyProcess p(kDemo, o);
-  ASSERT_TRUE(p.waitForText(1, 1, "Please make this window at least 80 columns by 25 rows", kWait)) << p.dump();
+  ASSERT_TRUE(p.waitForText(1, 1, "Please make this window at least 80 columns by 25 rows", kWait))
+      << p.dump();
   p.sendKey(kKeyF10);  // keys are not taken while the screen cannot be shown
   p.resize(25, 90);
   waitReady(p);

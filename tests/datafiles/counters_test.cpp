@@ -73,7 +73,8 @@ TEST_F(Counters, TicketNumbersMoveOnOnlyForSoldCategories) {
   {
     Result<RecordFile> f = RecordFile::open("data\\ticknum.dat");
     ASSERT_TRUE(f.isOk());
-    for (int c = 1; c <= 6; ++c) ASSERT_TRUE(f->writeSingle(ticketNumberRecord(4, c), 10.0f * c).isOk());
+    for (int c = 1; c <= 6; ++c)
+      ASSERT_TRUE(f->writeSingle(ticketNumberRecord(4, c), 10.0f * c).isOk());
     ASSERT_TRUE(f->writeSingle(ticketNumberRecord(4, 2), 100.0f).isOk());
     ASSERT_TRUE(f->close().isOk());
   }
@@ -88,7 +89,8 @@ TEST_F(Counters, TicketNumbersMoveOnOnlyForSoldCategories) {
   Result<RecordFile> f = RecordFile::open("data\\TICKNUM.DAT");
   ASSERT_TRUE(f.isOk());
   const float expected[] = {10, 103, 30, 40, 50, 60};
-  for (int c = 1; c <= 6; ++c) EXPECT_EQ(f->readSingle(ticketNumberRecord(4, c)).valueOr(-1), expected[c - 1]);
+  for (int c = 1; c <= 6; ++c)
+    EXPECT_EQ(f->readSingle(ticketNumberRecord(4, c)).valueOr(-1), expected[c - 1]);
   EXPECT_EQ(commitTicketNumbers(*held).code(), ErrorCode::BadFile) << "a reservation commits once";
 }
 

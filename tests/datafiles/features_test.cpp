@@ -54,9 +54,9 @@ TEST_F(Features, RestrictedFlagFollowsTheRatingTable) {
     const char* rating;
     const char* flag;
   } cases[] = {
-      {"r", "Y"},    // the feature's rating is upper-cased; the name "r" never matches
-      {"R  ", "Y"},  // and right-trimmed
-      {"X", "y"},    // duplicate names: the last one wins
+      {"r", "Y"},        // the feature's rating is upper-cased; the name "r" never matches
+      {"R  ", "Y"},      // and right-trimmed
+      {"X", "y"},        // duplicate names: the last one wins
       {"PG-13", "old"},  // no name equal: the flag stays
   };
   for (const auto& c : cases) {

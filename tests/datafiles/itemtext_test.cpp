@@ -48,9 +48,17 @@ TEST(ItemText, NumbersAreTheirLeadingNumericPart) {
     const char* item;
     float expected;
   } cases[] = {
-      {"6.25", 6.25f}, {"  -3.5E1 ", -35.0f}, {".5", 0.5f},   {"12abc", 12.0f},
-      {"abc", 0.0f},   {"", 0.0f},            {"+7", 7.0f},   {"1E+07", 1e7f},
-      {"\"42\"", 42.0f},  {"-", 0.0f},        {"1e999", 3.4028235e38f},
+      {"6.25", 6.25f},
+      {"  -3.5E1 ", -35.0f},
+      {".5", 0.5f},
+      {"12abc", 12.0f},
+      {"abc", 0.0f},
+      {"", 0.0f},
+      {"+7", 7.0f},
+      {"1E+07", 1e7f},
+      {"\"42\"", 42.0f},
+      {"-", 0.0f},
+      {"1e999", 3.4028235e38f},
   };
   for (const auto& c : cases) {
     ItemReader r = ItemReader::fromBytes(std::string(c.item) + "\r\n");

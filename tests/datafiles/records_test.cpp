@@ -57,7 +57,9 @@ TEST_F(Records, LayoutIsLittleEndianAtTheRecordStart) {
   const std::string b = get("data/PIN.DAT");
   ASSERT_EQ(b.size(), 3u * 128);
   EXPECT_EQ(b.substr(0, 4), std::string("\x00\x00\xD0\x40", 4));
-  EXPECT_EQ(b.substr(128, 5), std::string("\x03\x00" "ABC", 5));
+  EXPECT_EQ(b.substr(128, 5), std::string("\x03\x00"
+                                          "ABC",
+                                          5));
   EXPECT_EQ(b.substr(256, 2), "\xFE\xFF");
   // The rest of each record is zero.
   EXPECT_EQ(b.substr(4, 124), std::string(124, '\0'));

@@ -340,9 +340,8 @@ TEST_F(Site, TerminalOneWritesTheFilesItAlwaysWrote) {
       if (!before.count(name)) added.insert(name);
     for (const std::string& name : added) {
       const bool expected = name == "data/VENDR1.DAT" || name == "data/SALE1.DAT" ||
-                            name.rfind("data/JOURNAL/", 0) == 0 ||
-                            name == "lpt1.out" || name == "com1.out" || name == "lpt.out" ||
-                            name == "com.out";
+                            name.rfind("data/JOURNAL/", 0) == 0 || name == "lpt1.out" ||
+                            name == "com1.out" || name == "lpt.out" || name == "com.out";
       EXPECT_TRUE(expected) << name;
     }
     for (const char* unchanged :

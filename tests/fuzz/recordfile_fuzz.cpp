@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file) std::abort();
   const int lastRecord = static_cast<int>(bytes.size() / box::kRecordBytes) + 1;
   for (std::uint8_t p : picks) {
-    const int record = 1 + (p & 1 ? p % 300 : (lastRecord + p % 3 - 1 > 0 ? lastRecord + p % 3 - 1 : 1));
+    const int record =
+        1 + (p & 1 ? p % 300 : (lastRecord + p % 3 - 1 > 0 ? lastRecord + p % 3 - 1 : 1));
     (void)file->readInt16(record);
     (void)file->readSingle(record);
     auto text = file->readText(record);

@@ -44,51 +44,40 @@ TicketInput bareSeat() {
 
 std::string boca(const TicketInput& in) { return joinPieces(bocaTicket(in)); }
 std::string pa(const TicketInput& in) { return joinPieces(pa2002Ticket(in)); }
-bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+bool has(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST(BocaTicket, EveryRowWithAllOptionsOn) {
   const std::string expected =
-      "<F1><HW1,1>" + EOL +
-      "<F9><HW1,1><RC003,001>WELCOME" + EOL +
-      "<F9><HW2,1><RC025,001>ROXY" + EOL +
-      "<F6><HW1,2><RC065,001>JAWS<F2><HW1,1><RC075,001>" + EOL +
+      "<F1><HW1,1>" + EOL + "<F9><HW1,1><RC003,001>WELCOME" + EOL + "<F9><HW2,1><RC025,001>ROXY" +
+      EOL + "<F6><HW1,2><RC065,001>JAWS<F2><HW1,1><RC075,001>" + EOL +
       "<NR><F9><B><HW2,1><RC153,001>ADULT  $ 7.50 # 1204 " + EOL +
-      "<F9><HW2,2><RC117,001>MAR 14 7:30" + EOL +
-      "<F9><HW1,1><RC190,001>INCLUDES $ 0.25 TAX" + EOL +
-      "<F9><HW1,1><RC030,310>19:05:09" +
-      "<LT3><RC215,001><HXR415>" +
-      "<F9><HW1,1>" + EOL +
-      "<F9><HW2,1><RC225,001>SEE IT TWICE" + EOL +
-      "<F9><HW1,1><RC265,001>LINE 2" + EOL +
-      "<F9><HW1,1><RC285,001>LINE 3" + EOL +
-      "<NR><F12><HW1,1><RC140,330>7" + EOL +
-      "<RR><EI><F10><HW3,3><RC345,160>R<DI>" +
-      "<RR><F9><HW1,1><RC340,025>19:05:09" + EOL +
-      "<RR><F12><HW2,3><RC510,173>7" + EOL +
-      "<RR><F9><HW1,1><RC340,370>ROXY" + EOL +
-      "<F9><HW2,2><RC340,345>JAWS       " + EOL +
-      "<RR><F3><HW1,1><RC340,198>MAR 14  7:30" + EOL +
-      "<F6><HW1,1><RC340,305>ADULT " +
-      "<F6><HW1,1><RC340,255>$ 7.50 " + EOL +
-      "<RR><F9><HW1,1><RC510,025># 1204 " + EOL +
-      "<p>";
+      "<F9><HW2,2><RC117,001>MAR 14 7:30" + EOL + "<F9><HW1,1><RC190,001>INCLUDES $ 0.25 TAX" +
+      EOL + "<F9><HW1,1><RC030,310>19:05:09" + "<LT3><RC215,001><HXR415>" + "<F9><HW1,1>" + EOL +
+      "<F9><HW2,1><RC225,001>SEE IT TWICE" + EOL + "<F9><HW1,1><RC265,001>LINE 2" + EOL +
+      "<F9><HW1,1><RC285,001>LINE 3" + EOL + "<NR><F12><HW1,1><RC140,330>7" + EOL +
+      "<RR><EI><F10><HW3,3><RC345,160>R<DI>" + "<RR><F9><HW1,1><RC340,025>19:05:09" + EOL +
+      "<RR><F12><HW2,3><RC510,173>7" + EOL + "<RR><F9><HW1,1><RC340,370>ROXY" + EOL +
+      "<F9><HW2,2><RC340,345>JAWS       " + EOL + "<RR><F3><HW1,1><RC340,198>MAR 14  7:30" + EOL +
+      "<F6><HW1,1><RC340,305>ADULT " + "<F6><HW1,1><RC340,255>$ 7.50 " + EOL +
+      "<RR><F9><HW1,1><RC510,025># 1204 " + EOL + "<p>";
   EXPECT_TRUE(sameBytes(boca(fullSeat()), expected));
 }
 
 TEST(BocaTicket, OnlyTheFixedRowsWhenEveryOptionIsOff) {
   TicketInput in = bareSeat();
-  in.headerLine = "";  // the header row is still sent
+  in.headerLine = "";       // the header row is still sent
   in.restrictedFlag = "Y";  // the restriction mark belongs to the stub
   in.day = 5;
-  const std::string expected =
-      "<F1><HW1,1>" + EOL + "<F9><HW1,1><RC003,001>" + EOL +
-      "<F9><HW2,1><RC025,001>ROXY" + EOL +
-      "<F6><HW1,2><RC065,001>JAWS<F2><HW1,1><RC075,001>" + EOL +
-      "<NR><F9><B><HW2,1><RC153,001>ADULT  $ 7.50 # 1204 " + EOL +
-      "<F9><HW2,2><RC117,001>MAR  5 7:30" + EOL + "<p>";
+  const std::string expected = "<F1><HW1,1>" + EOL + "<F9><HW1,1><RC003,001>" + EOL +
+                               "<F9><HW2,1><RC025,001>ROXY" + EOL +
+                               "<F6><HW1,2><RC065,001>JAWS<F2><HW1,1><RC075,001>" + EOL +
+                               "<NR><F9><B><HW2,1><RC153,001>ADULT  $ 7.50 # 1204 " + EOL +
+                               "<F9><HW2,2><RC117,001>MAR  5 7:30" + EOL + "<p>";
   EXPECT_TRUE(sameBytes(boca(in), expected));
 }
 
@@ -206,30 +195,18 @@ TEST(Pa2002Ticket, EveryRowWithAllOptionsOn) {
   in.auditorium = 12;
   in.featureTitle = "THE GREAT ESCAPE";  // whole on the stub
   const std::string expected =
-      "<F1><HW1,1>" + EOL +
-      "<F9><HW2,1><RC003,001>WELCOME" + EOL +
-      "<F5><HW2,2><RC043,001>ROXY" + EOL +
-      "<F5><HW5,2><RC075,001>THE GREAT ESCAPE<F2><HW3,1><RC075,001>" + EOL +
-      "<F5><HW3,3><RC150,001>MAR 14  7:30" + EOL +
-      "<NR><EI><F12><HW2,2><RC235,665>R<DI>" + EOL +
-      "<NR><EI><F3><HW2,4><RC200,305>R<DI>" + EOL +
-      "<NR><F5><HW2,2><RC190,001>ADULT  $ 7.50 " + EOL +
-      "<NR><F5><HW2,2><RC220,001># 1204 " + EOL +
-      "<F9><HW1,1><RC255,001>INCLUDES $ 0.25 TAX" + EOL +
-      "<RR><F9><HW1,1><RC010,460>19:05:09<NR>" + EOL +
-      "<F9><HW1,1>" + EOL +
-      "<F9><HW2,1><RC290,001>SEE IT TWICE" + EOL +
-      "<F9><HW1,1><RC330,001>LINE 2" + EOL +
-      "<F9><HW1,1><RC350,001>LINE 3" + EOL +
-      "<NR><F9><HW1,1><RC002,660>19:05:09" + EOL +
-      "<NR><F12><HW2,1><RC130,375>12" + EOL +
-      "<NR><F12><HW3,1><RC010,660>12" + EOL +
-      "<RR><F9><HW1,1><RC005,630>ROXY" + EOL +
-      "<F3><HW1,1><RC005,610>THE GREAT ESCAPE" + EOL +
-      "<F3><HW1,1><RC005,580>MAR 14   7:30" + EOL +
-      "<F3><HW1,1><RC005,550>ADULT  $ 7.50 " + EOL +
-      "<F3><HW1,1><RC005,520># 1204 " + EOL +
-      "<p>";
+      "<F1><HW1,1>" + EOL + "<F9><HW2,1><RC003,001>WELCOME" + EOL + "<F5><HW2,2><RC043,001>ROXY" +
+      EOL + "<F5><HW5,2><RC075,001>THE GREAT ESCAPE<F2><HW3,1><RC075,001>" + EOL +
+      "<F5><HW3,3><RC150,001>MAR 14  7:30" + EOL + "<NR><EI><F12><HW2,2><RC235,665>R<DI>" + EOL +
+      "<NR><EI><F3><HW2,4><RC200,305>R<DI>" + EOL + "<NR><F5><HW2,2><RC190,001>ADULT  $ 7.50 " +
+      EOL + "<NR><F5><HW2,2><RC220,001># 1204 " + EOL +
+      "<F9><HW1,1><RC255,001>INCLUDES $ 0.25 TAX" + EOL + "<RR><F9><HW1,1><RC010,460>19:05:09<NR>" +
+      EOL + "<F9><HW1,1>" + EOL + "<F9><HW2,1><RC290,001>SEE IT TWICE" + EOL +
+      "<F9><HW1,1><RC330,001>LINE 2" + EOL + "<F9><HW1,1><RC350,001>LINE 3" + EOL +
+      "<NR><F9><HW1,1><RC002,660>19:05:09" + EOL + "<NR><F12><HW2,1><RC130,375>12" + EOL +
+      "<NR><F12><HW3,1><RC010,660>12" + EOL + "<RR><F9><HW1,1><RC005,630>ROXY" + EOL +
+      "<F3><HW1,1><RC005,610>THE GREAT ESCAPE" + EOL + "<F3><HW1,1><RC005,580>MAR 14   7:30" + EOL +
+      "<F3><HW1,1><RC005,550>ADULT  $ 7.50 " + EOL + "<F3><HW1,1><RC005,520># 1204 " + EOL + "<p>";
   EXPECT_TRUE(sameBytes(pa(in), expected));
 }
 

@@ -52,32 +52,27 @@ TEST(ReceiptTicket, EpsonTicketAndStubWithRestrictionScreenAndFourDigitNumber) {
   in.options.stub = "y";
   in.options.screenNumber = "Y";
   const std::string expected =
-      RESET + "WELCOME" + EOL + MODE5 + "ROXY" + EOL + "Theatre #7" + EOL +
-      MODE4 + REV_ON + "JAWS" + EOL + REV_OFF +
-      RESET + MODE4 + "MAR 14  7:30" + " **[R]**" + EOL + MODE5 + EOL +
+      RESET + "WELCOME" + EOL + MODE5 + "ROXY" + EOL + "Theatre #7" + EOL + MODE4 + REV_ON +
+      "JAWS" + EOL + REV_OFF + RESET + MODE4 + "MAR 14  7:30" + " **[R]**" + EOL + MODE5 + EOL +
       // mode bytes, name, price, " - #" and the number reach column 26: new line, 13 blanks
-      MODE5 + "ADULT $ 7.50 - # 1234 " + EOL + BLANKS13 +
-      EOL + EOL + EOL + PARTIAL_CUT +
+      MODE5 + "ADULT $ 7.50 - # 1234 " + EOL + BLANKS13 + EOL + EOL + EOL + PARTIAL_CUT +
       // the stub counts columns from the cut: "# 1234 " ends in column 12, one blank to 14
-      RESET + UPSIDE_ON + "# 1234 " + " " + "MAR 14  7:30" + EOL +
-      "JAWS     ADULT $ 7.50" + EOL + "ROXY" + EOL + UPSIDE_OFF +
-      EOL + EOL + EOL + FULL_CUT;
+      RESET + UPSIDE_ON + "# 1234 " + " " + "MAR 14  7:30" + EOL + "JAWS     ADULT $ 7.50" + EOL +
+      "ROXY" + EOL + UPSIDE_OFF + EOL + EOL + EOL + FULL_CUT;
   EXPECT_TRUE(sameBytes(stream(in), expected));
 }
 
 TEST(ReceiptTicket, CitizenSixDigitStubTaxTimeAndLowerCaseOptions) {
   TicketInput in = seat("CITIZEN 231 THERMAL   ");  // trailing blanks do not count
-  in.headerLine = "   ";                          // blank header: no line
+  in.headerLine = "   ";                            // blank header: no line
   in.ticketNumber = 123456;
   in.auditorium = 12;
   in.options = {"y", "y", "N", "y", "y"};  // stub, screen (exact only), advert, time, tax
   const std::string expected =
-      RESET + MODE5 + "ROXY" + EOL + MODE4 + "JAWS" + EOL +
-      RESET + MODE4 + "MAR 14  7:30" + MODE5 + EOL +
-      MODE5 + "ADULT $ 7.50 - # 123456 " + EOL + BLANKS13 +
-      RESET + "Price Includes $ 0.25 Amusement Tax" + EOL +
-      RESET + "19:05:09" + EOL + EOL + EOL + EOL + PARTIAL_CUT +
-      RESET + UPSIDE_ON + "# 123456 " + EOL + BLANKS13 + "MAR 14  7:30" + EOL +
+      RESET + MODE5 + "ROXY" + EOL + MODE4 + "JAWS" + EOL + RESET + MODE4 + "MAR 14  7:30" + MODE5 +
+      EOL + MODE5 + "ADULT $ 7.50 - # 123456 " + EOL + BLANKS13 + RESET +
+      "Price Includes $ 0.25 Amusement Tax" + EOL + RESET + "19:05:09" + EOL + EOL + EOL + EOL +
+      PARTIAL_CUT + RESET + UPSIDE_ON + "# 123456 " + EOL + BLANKS13 + "MAR 14  7:30" + EOL +
       "JAWS     ADULT $ 7.50" + EOL + "ROXY" + EOL + UPSIDE_OFF + EOL + EOL + EOL + FULL_CUT;
   EXPECT_TRUE(sameBytes(stream(in), expected));
 }
@@ -90,21 +85,18 @@ TEST(ReceiptTicket, IdpGetsOnlyTheUnbracketedControlBytes) {
   in.ticketNumber = 12;
   // No restriction mark: the category follows the showtime on the same line.
   const std::string expected =
-      "WELCOME" + EOL + "ROXY" + EOL + "JAWS" + EOL +
-      "MAR  5  7:30" + "ADULT $ 7.50 - # 12 " + EOL + BLANKS13 +
-      RESET + "Price Includes $ 0.25 Amusement Tax" + EOL +
-      EOL + EOL + EOL + IDP_END + EOL +
-      UPSIDE_ON + "# 12 " + "     " + "MAR  5  7:30" + EOL +
+      "WELCOME" + EOL + "ROXY" + EOL + "JAWS" + EOL + "MAR  5  7:30" + "ADULT $ 7.50 - # 12 " +
+      EOL + BLANKS13 + RESET + "Price Includes $ 0.25 Amusement Tax" + EOL + EOL + EOL + EOL +
+      IDP_END + EOL + UPSIDE_ON + "# 12 " + "     " + "MAR  5  7:30" + EOL +
       "JAWS     ADULT $ 7.50" + EOL + "ROXY" + EOL + UPSIDE_OFF + EOL + EOL + EOL + IDP_END + EOL;
   EXPECT_TRUE(sameBytes(stream(in), expected));
 
   in.restrictedFlag = "Y";
   in.options.stub = "n";
   in.options.amusementTax = "N";
-  const std::string restricted =
-      "WELCOME" + EOL + "ROXY" + EOL + "JAWS" + EOL +
-      "MAR  5  7:30 **[R]**" + EOL + "ADULT $ 7.50 - # 12 " + EOL + BLANKS13 +
-      EOL + EOL + EOL + IDP_END + EOL;
+  const std::string restricted = "WELCOME" + EOL + "ROXY" + EOL + "JAWS" + EOL +
+                                 "MAR  5  7:30 **[R]**" + EOL + "ADULT $ 7.50 - # 12 " + EOL +
+                                 BLANKS13 + EOL + EOL + EOL + IDP_END + EOL;
   EXPECT_TRUE(sameBytes(stream(in), restricted));
 }
 
@@ -114,10 +106,10 @@ TEST(ReceiptTicket, UnknownPrinterNameGetsPlainTextAndTheDashedAdvert) {
   in.options.advert = "Y";
   in.advert = {"SEE IT TWICE", "", "MATINEE $5"};
   in.lineFeeds = 0;  // out of range: 5
-  const std::string expected =
-      "ROXY" + EOL + "JAWS" + EOL + "MAR 14  7:30ADULT $ 7.50 - # 1234 " + EOL + BLANKS13 +
-      std::string(40, '-') + EOL + "\x0e" + "SEE IT TWICE" + EOL + "MATINEE $5" + EOL +
-      EOL + EOL + EOL + EOL + EOL;
+  const std::string expected = "ROXY" + EOL + "JAWS" + EOL + "MAR 14  7:30ADULT $ 7.50 - # 1234 " +
+                               EOL + BLANKS13 + std::string(40, '-') + EOL + "\x0e" +
+                               "SEE IT TWICE" + EOL + "MATINEE $5" + EOL + EOL + EOL + EOL + EOL +
+                               EOL;
   EXPECT_TRUE(sameBytes(stream(in), expected));
 
   // Without a first line there is no rule, and the later lines follow the SO byte directly.

@@ -33,26 +33,28 @@ RefundFormInput refund(std::string model) {
 }
 
 std::string form(const RefundFormInput& in) { return joinPieces(refundForm(in).form); }
-bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+bool has(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
 
 TEST(ReceiptRefundForm, WholeForm) {
   const std::string underscores(28, '_');
   const std::string expected =
-      "\x1b\x40" "\x1b\x21\x34" "   TICKET REFUNDS" + EOL + RULE + EOL +
-      "\x1b\x40" "\x1b\x21\x35" "  FEATURE" + BAR + " JAWS            " + EOL +
-      "DATE/TIME" + BAR + " 03-14-2024  7:30" + EOL +
-      "   SERIES" + BAR + " adult $7.50" + EOL +
-      "  REFUNDS" + BAR + " 2" + EOL +
-      "    TOTAL" + BAR + " $15.00" + EOL +
-      "\x1b\x21\x34" + RULE + EOL + "\x1b\x40" + EOL +
-      "REASON:   ( ) Overpunch   ( ) Cash Refund" + EOL +
-      std::string(42, '_') + EOL + std::string(42, '_') + EOL + EOL +
-      "FOR CIRCUIT REFUND VERIFICATION PURPOSES: " + EOL +
-      "Customer Name" + BAR + underscores + EOL +
-      "Mail Address " + BAR + underscores + EOL +
-      "City/St/Zip  " + BAR + underscores + EOL +
-      "Daytime Phone" + BAR + underscores + EOL +
-      EOL + EOL + EOL + EOL + std::string("\x1b\x50\x00", 3) + EOL + "\x1b\x69";
+      "\x1b\x40"
+      "\x1b\x21\x34"
+      "   TICKET REFUNDS" +
+      EOL + RULE + EOL +
+      "\x1b\x40"
+      "\x1b\x21\x35"
+      "  FEATURE" +
+      BAR + " JAWS            " + EOL + "DATE/TIME" + BAR + " 03-14-2024  7:30" + EOL +
+      "   SERIES" + BAR + " adult $7.50" + EOL + "  REFUNDS" + BAR + " 2" + EOL + "    TOTAL" +
+      BAR + " $15.00" + EOL + "\x1b\x21\x34" + RULE + EOL + "\x1b\x40" + EOL +
+      "REASON:   ( ) Overpunch   ( ) Cash Refund" + EOL + std::string(42, '_') + EOL +
+      std::string(42, '_') + EOL + EOL + "FOR CIRCUIT REFUND VERIFICATION PURPOSES: " + EOL +
+      "Customer Name" + BAR + underscores + EOL + "Mail Address " + BAR + underscores + EOL +
+      "City/St/Zip  " + BAR + underscores + EOL + "Daytime Phone" + BAR + underscores + EOL + EOL +
+      EOL + EOL + EOL + std::string("\x1b\x50\x00", 3) + EOL + "\x1b\x69";
   RefundFormInput in = refund("EPSON TM-T85");
   in.drawerMode = "Y";  // the receipt form never pulses the drawer itself
   const RefundForm out = refundForm(in);
@@ -102,22 +104,17 @@ TEST(Pa2002RefundForm, WholeTicket) {
   in.quantity = 1;
   in.amount = 1234.5f;
   const std::string expected =
-      "<F1><HW1,1>" + EOL +
-      "<F9><HW2,1><RC003,001>Cashier:" + EOL +
-      "<F5><HW2,2><RC043,001>ROXY" + EOL +
-      "<EI><F5><HW5,6><RC075,001>REFUND<F2><HW3,1><RC075,001><DI>" + EOL +
-      "<NR><F5><HW4,2><RC175,001> JAWS" + EOL +
-      "<NR><F5><HW2,2><RC245,001>03-14-2024   7:30" + EOL +
-      "<NR><F5><HW2,2><RC275,001>ADULT   $ 7.50" + EOL +
+      "<F1><HW1,1>" + EOL + "<F9><HW2,1><RC003,001>Cashier:" + EOL + "<F5><HW2,2><RC043,001>ROXY" +
+      EOL + "<EI><F5><HW5,6><RC075,001>REFUND<F2><HW3,1><RC075,001><DI>" + EOL +
+      "<NR><F5><HW4,2><RC175,001> JAWS" + EOL + "<NR><F5><HW2,2><RC245,001>03-14-2024   7:30" +
+      EOL + "<NR><F5><HW2,2><RC275,001>ADULT   $ 7.50" + EOL +
       "<NR><F5><HW2,2><RC305,001>TOTAL REFUNDS:       1" + EOL +
       "<NR><F5><HW2,2><RC335,001>CASH REFUNDED: %$1234.50" + EOL +
-      "<NR><RR><F9><HW1,1><RC010,460>19:05:09<NR>" + EOL +
-      "<NR><F9><HW1,1><RC002,660>19:05:09" + EOL +
-      "<RR><EI><F9><HW4,4><RC035,760>REFUND<DI>" + EOL +
+      "<NR><RR><F9><HW1,1><RC010,460>19:05:09<NR>" + EOL + "<NR><F9><HW1,1><RC002,660>19:05:09" +
+      EOL + "<RR><EI><F9><HW4,4><RC035,760>REFUND<DI>" + EOL +
       "<RR><F9><HW1,1><RC005,640>CIRCUIT VERIFICATION INFO:" + EOL +
       "<F3><HW1,1><RC005,600>NAME:--------------------" + EOL +
-      "<F3><HW1,1><RC005,530>PH.#:--------------------" + EOL +
-      "<p>";
+      "<F3><HW1,1><RC005,530>PH.#:--------------------" + EOL + "<p>";
   const RefundForm out = refundForm(in);
   EXPECT_TRUE(sameBytes(joinPieces(out.form), expected));
   EXPECT_EQ(out.journalCategoryName, "ADULT ");
@@ -130,13 +127,10 @@ TEST(BocaRefundForm, WholeTicket) {
   RefundFormInput in = refund("BOCA/FGL");
   in.printTimeFlag = "Y";  // the Boca ticket has one time line whatever the flag says
   const std::string expected =
-      "<F1><HW1,1>" + EOL +
-      "<F9><HW1,1><RC003,001>Cashier:" + EOL +
-      "<F9><HW1,1><RC043,001>ROXY" + EOL +
-      "<EI><F6><HW1,1><RC075,001>REFUND<F2><HW3,1><RC075,001><DI>" + EOL +
-      "<NR><F2><HW3,2><RC140,001> JAWS" + EOL +
-      "<NR><F9><HW1,1><RC200,001>03-14-2024   7:30" + EOL +
-      "<NR><F9><HW1,1><RC225,001>ADULT   $ 7.50" + EOL +
+      "<F1><HW1,1>" + EOL + "<F9><HW1,1><RC003,001>Cashier:" + EOL + "<F9><HW1,1><RC043,001>ROXY" +
+      EOL + "<EI><F6><HW1,1><RC075,001>REFUND<F2><HW3,1><RC075,001><DI>" + EOL +
+      "<NR><F2><HW3,2><RC140,001> JAWS" + EOL + "<NR><F9><HW1,1><RC200,001>03-14-2024   7:30" +
+      EOL + "<NR><F9><HW1,1><RC225,001>ADULT   $ 7.50" + EOL +
       "<NR><F9><HW1,1><RC250,001>TOTAL REFUNDS:       2" + EOL +
       "<NR><F9><HW1,1><RC275,001>CASH REFUNDED: $ 15.00" + EOL +
       "<NR><F9><HW1,1><RC100,230>19:05:09<NR>" + EOL +
@@ -144,8 +138,7 @@ TEST(BocaRefundForm, WholeTicket) {
       "<F9><HW1,1><RC400,001>NAME:" + std::string(20, ' ') + EOL +
       "<F9><HW1,1><RC450,001>PH.#:" + std::string(20, ' ') + EOL +
       "<F9><HW1,1><RC500,001>REASON FOR REFUND:" + std::string(7, ' ') + EOL +
-      "<F9><HW1,1><RC590,001>Staple With Original Tickets" + EOL +
-      "<p>";
+      "<F9><HW1,1><RC590,001>Staple With Original Tickets" + EOL + "<p>";
   EXPECT_TRUE(sameBytes(form(in), expected));
 }
 
@@ -155,9 +148,9 @@ TEST(FglRefundForm, DrawerPulseAndUtilityByMode) {
     const char* mode;
     bool pulse, utilityFirst;
   } cases[] = {
-      {"PA 2002", "Y", true, false},  {"PA 2002", "S", true, true},
-      {"PA 2002", "s", true, true},   {"BOCA/FGL", "S", true, false},
-      {"BOCA/FGL", "n", true, false}, {"BOCA/FGL", "N", false, false},
+      {"PA 2002", "Y", true, false},    {"PA 2002", "S", true, true},
+      {"PA 2002", "s", true, true},     {"BOCA/FGL", "S", true, false},
+      {"BOCA/FGL", "n", true, false},   {"BOCA/FGL", "N", false, false},
       {"PA 2002", "N  ", false, false}, {"PA 2002", "", false, false},
       {"BOCA/FGL ", "Y", false, false},  // not an FGL model: the receipt form
   };

@@ -34,8 +34,9 @@ TEST(DayReadyEndToEnd, F5StartsTheDayAndTheBoardTurnsReady) {
   ASSERT_TRUE(p.waitForText(20, 30, " TO INITIALIZE ", 5000)) << p.dump();
 
   p.sendKey(kKeyF5);
-  ASSERT_TRUE(p.waitUntil([&] { return p.rowText(20).find("Initialize the sales day now?") != std::string::npos; },
-                          5000))
+  ASSERT_TRUE(p.waitUntil(
+      [&] { return p.rowText(20).find("Initialize the sales day now?") != std::string::npos; },
+      5000))
       << p.dump();
   p.sendText("Y");
   ASSERT_TRUE(p.waitForText(20, 30, " SYSTEM INITIALIZED ", 5000)) << p.dump();

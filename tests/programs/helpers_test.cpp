@@ -82,7 +82,8 @@ TEST(TerminalStart, RunsTheChosenBuildThenTheMenu) {
     const char* setting;
     const char* build;
   };
-  for (const Case& c : {Case{"", "vendr1"}, Case{"vendrb1", "vendrb1"}, Case{"VENDRP1", "vendrp1"}}) {
+  for (const Case& c :
+       {Case{"", "vendr1"}, Case{"vendrb1", "vendrb1"}, Case{"VENDRP1", "vendrp1"}}) {
     FakeStart f;
     f.installed = {"vendr1", "vendrb1", "vendrp1", "korvelt"};
     runTerminalStart(f.start, c.setting);
@@ -103,7 +104,8 @@ TEST(TerminalStart, MissingOrUnknownBuildStillGoesBackToTheMenu) {
   FakeStart unknown;
   unknown.installed = {"vendr1", "korvelt"};
   EXPECT_EQ(runTerminalStart(unknown.start, "vendr9"), 1);
-  EXPECT_EQ(unknown.log[0], "tell golive1: BOX_TERMINAL=vendr9 names no terminal; use vendr1, vendrb1 or vendrp1.");
+  EXPECT_EQ(unknown.log[0],
+            "tell golive1: BOX_TERMINAL=vendr9 names no terminal; use vendr1, vendrb1 or vendrp1.");
   EXPECT_EQ(unknown.log[1], "replace /opt/box/korvelt");
 }
 

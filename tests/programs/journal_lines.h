@@ -29,18 +29,38 @@ class JournalLine {
 };
 
 // A ticket line: number with "**#######", price with "$##.##" as the caller writes them.
-inline std::string ticketLine(const std::string& time, const std::string& title, const std::string& show,
-                              const std::string& number, const std::string& category, const std::string& price,
+inline std::string ticketLine(const std::string& time, const std::string& title,
+                              const std::string& show, const std::string& number,
+                              const std::string& category, const std::string& price,
                               const std::string& terminal = "1") {
-  return JournalLine().at(1, time).then("   " + title + "   " + show).at(43, number).then("      ").at(58, category)
-      .at(69, price).then("    ").at(79, terminal).str();
+  return JournalLine()
+      .at(1, time)
+      .then("   " + title + "   " + show)
+      .at(43, number)
+      .then("      ")
+      .at(58, category)
+      .at(69, price)
+      .then("    ")
+      .at(79, terminal)
+      .str();
 }
 
-inline std::string refundLine(const std::string& time, const std::string& title, const std::string& show,
-                              const std::string& qty, const std::string& category, const std::string& amount,
+inline std::string refundLine(const std::string& time, const std::string& title,
+                              const std::string& show, const std::string& qty,
+                              const std::string& category, const std::string& amount,
                               const std::string& terminal = "1") {
-  return JournalLine().at(1, time).then("   " + title + "   " + show).at(43, "REFUND").then("     ")
-      .at(54, qty).then(" ").at(58, category).at(69, amount).then("    ").at(79, terminal).str();
+  return JournalLine()
+      .at(1, time)
+      .then("   " + title + "   " + show)
+      .at(43, "REFUND")
+      .then("     ")
+      .at(54, qty)
+      .then(" ")
+      .at(58, category)
+      .at(69, amount)
+      .then("    ")
+      .at(79, terminal)
+      .str();
 }
 
 }  // namespace box::test

@@ -11,11 +11,11 @@ namespace {
 using Kind = JournalEntry::Kind;
 
 TEST(JournalReading, TicketAndRefundLinesByColumn) {
-  const std::string text =
-      "18:01:02   STAR WAGON   7:30" + std::string(14, ' ') + "*****1234" + std::string(6, ' ') + "ADULT" +
-      std::string(6, ' ') + "$ 6.50" + std::string(4, ' ') + "1\r\n" +
-      "18:05:00   STAR WAGON   7:30" + std::string(14, ' ') + "REFUND" + std::string(5, ' ') + "  3 CHILD" +
-      std::string(6, ' ') + "$12.00" + std::string(4, ' ') + "1\r\n";
+  const std::string text = "18:01:02   STAR WAGON   7:30" + std::string(14, ' ') + "*****1234" +
+                           std::string(6, ' ') + "ADULT" + std::string(6, ' ') + "$ 6.50" +
+                           std::string(4, ' ') + "1\r\n" + "18:05:00   STAR WAGON   7:30" +
+                           std::string(14, ' ') + "REFUND" + std::string(5, ' ') + "  3 CHILD" +
+                           std::string(6, ' ') + "$12.00" + std::string(4, ' ') + "1\r\n";
   const JournalReading r = parseJournal(text);
   ASSERT_TRUE(r.unreadable.empty());
   ASSERT_EQ(r.entries.size(), 2u);
@@ -41,7 +41,8 @@ TEST(JournalReading, WrappedEntriesContinueAtTheirColumns) {
   // category pushes the price on; a refund of 125.00 uses "$###.##".
   const std::string text =
       "18:01:02   THE EXTRAORDINARILY LONG TITLE   12:30\r\n" + std::string(42, ' ') + "*******17" +
-      std::string(6, ' ') + "SENIOR CITIZEN\r\n" + std::string(68, ' ') + "$ 4.50" + std::string(4, ' ') + "1\r\n" +
+      std::string(6, ' ') + "SENIOR CITIZEN\r\n" + std::string(68, ' ') + "$ 4.50" +
+      std::string(4, ' ') + "1\r\n" +
       test::refundLine("19:00:00", "STAR WAGON", "7:30", " 25", "CHILD", "$125.00");
   const JournalReading r = parseJournal(text);
   ASSERT_TRUE(r.unreadable.empty());
@@ -77,10 +78,11 @@ TEST(JournalReading, TitleAndShowTimeSplitAtTheThreeBlanks) {
 
 TEST(JournalReading, ReadsWhatTheStationsWrite) {
   // The lines the terminal and the refund program append, long fields included.
-  const std::string text = formatTicketLine("18:01:02", "STAR WAGON", "7:30", 1234.0f, "ADULT", 6.5f) +
-                           formatTicketLine("18:01:03", "THE EXTRAORDINARILY LONG TITLE", "12:30", 17.0f,
-                                            "SENIOR CITIZEN", 4.5f) +
-                           formatRefundLine("18:05:00", "STAR WAGON", "7:30", 3, "CHILD", 1234.5f);
+  const std::string text =
+      formatTicketLine("18:01:02", "STAR WAGON", "7:30", 1234.0f, "ADULT", 6.5f) +
+      formatTicketLine("18:01:03", "THE EXTRAORDINARILY LONG TITLE", "12:30", 17.0f,
+                       "SENIOR CITIZEN", 4.5f) +
+      formatRefundLine("18:05:00", "STAR WAGON", "7:30", 3, "CHILD", 1234.5f);
   const JournalReading r = parseJournal(text);
   ASSERT_TRUE(r.unreadable.empty());
   ASSERT_EQ(r.entries.size(), 3u);
@@ -95,9 +97,10 @@ TEST(JournalReading, ReadsWhatTheStationsWrite) {
 }
 
 TEST(JournalReading, GarbageIsReportedByLine) {
-  const std::string text = test::ticketLine("10:00:00", "STAR WAGON", "2:00", "********0", "ADULT", "$ 6.50") +
-                           "   stray text\r\n\r\n" +
-                           "10:00:05   STAR WAGON   2:00" + std::string(14, ' ') + "**#$%&()X\r\n";
+  const std::string text =
+      test::ticketLine("10:00:00", "STAR WAGON", "2:00", "********0", "ADULT", "$ 6.50") +
+      "   stray text\r\n\r\n" + "10:00:05   STAR WAGON   2:00" + std::string(14, ' ') +
+      "**#$%&()X\r\n";
   const JournalReading r = parseJournal(text);
   ASSERT_EQ(r.entries.size(), 1u);
   EXPECT_EQ(r.entries[0].ticketNumber, 0);
@@ -111,9 +114,9 @@ TEST(JournalReading, Amounts) {
     bool ok;
     float value;
   };
-  for (const Case& c : {Case{"$ 6.50", true, 6.5f}, Case{"$12.00", true, 12.0f}, Case{"%$1234.50", true, 1234.5f},
-                        Case{"$  .50", true, 0.5f}, Case{"6.50", false, 0}, Case{"$ X.50", false, 0},
-                        Case{"", false, 0}}) {
+  for (const Case& c : {Case{"$ 6.50", true, 6.5f}, Case{"$12.00", true, 12.0f},
+                        Case{"%$1234.50", true, 1234.5f}, Case{"$  .50", true, 0.5f},
+                        Case{"6.50", false, 0}, Case{"$ X.50", false, 0}, Case{"", false, 0}}) {
     float v = 0;
     EXPECT_EQ(parseAmount(c.text, v), c.ok) << c.text;
     if (c.ok) {

@@ -269,7 +269,8 @@ TEST_F(Report, DamagedLinesAreCountedAndNamedAndTheRestIsKept) {
   EXPECT_EQ(damagedLinesText(f), "2 journal lines not understood: 20260315.J01 lines 4, 5");
   expectTally(&f.total, 4, 2, 1100, "day");
   const std::vector<std::string> text = salesReport(f, readSiteNames(), nullptr);
-  EXPECT_TRUE(hasLine(text, "  2 journal lines not understood: 20260315.J01 lines 4, 5")) << lineList(text);
+  EXPECT_TRUE(hasLine(text, "  2 journal lines not understood: 20260315.J01 lines 4, 5"))
+      << lineList(text);
   // One per journal, each file named.
   put("data/JOURNAL/20260315.JNL", get("data/JOURNAL/20260315.JNL") + "garbage\r\n");
   EXPECT_EQ(damagedLinesText(figures(20260315, 20260315)),

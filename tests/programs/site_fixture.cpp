@@ -48,18 +48,21 @@ void SiteTest::putInt16(const std::string& rel, int record, std::int16_t value) 
 void SiteTest::putSingle(const std::string& rel, int record, float value) {
   const auto u = std::bit_cast<std::uint32_t>(value);
   putBytes(dir_ / rel, record,
-           {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)});
+           {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+            static_cast<char>(u >> 24)});
 }
 
 std::int16_t SiteTest::int16(const std::string& rel, int record) const {
   const std::string b = getBytes(dir_ / rel, record, 2);
-  return static_cast<std::int16_t>(static_cast<std::uint8_t>(b[0]) | (static_cast<std::uint8_t>(b[1]) << 8));
+  return static_cast<std::int16_t>(static_cast<std::uint8_t>(b[0]) |
+                                   (static_cast<std::uint8_t>(b[1]) << 8));
 }
 
 float SiteTest::single(const std::string& rel, int record) const {
   const std::string b = getBytes(dir_ / rel, record, 4);
   std::uint32_t u = 0;
-  for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<std::uint8_t>(b[static_cast<std::size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    u = (u << 8) | static_cast<std::uint8_t>(b[static_cast<std::size_t>(i)]);
   return std::bit_cast<float>(u);
 }
 
@@ -86,8 +89,9 @@ void SiteTest::writeCinema() {
   put("data/QVS.CFG", cfg);
   put("data/FEATURE1.FLM", "\"STAR WAGON\",\"\",\"PG\"\r\n");
   put("data/FEATURE2.FLM", "\"NIGHT TRAIN\",\"\",\"R\"\r\n");
-  put("data/TIMES1.DAT", "\"2:00\",100,\"Y\",\"Y\",\"Y\",\"N\",\"N\",\"N\",1\r\n"
-                         "\"7:30\",100,\"Y\",\"Y\",\"Y\",\"N\",\"N\",\"N\",1\r\n");
+  put("data/TIMES1.DAT",
+      "\"2:00\",100,\"Y\",\"Y\",\"Y\",\"N\",\"N\",\"N\",1\r\n"
+      "\"7:30\",100,\"Y\",\"Y\",\"Y\",\"N\",\"N\",\"N\",1\r\n");
   put("data/TIMES2.DAT", "\"9:15\",80,\"Y\",\"N\",\"Y\",\"N\",\"N\",\"N\",2\r\n");
 }
 

@@ -15,7 +15,7 @@ using testing::RefundSite;
 
 const RefundSite::Category kCategories[6] = {
     {" adult", 4.25f, 0.25f}, {"CHILD", 3.00f, 0.50f},  {"SENIOR", 3.50f, 0.25f},
-    {"MATINEE", 2.75f, 0.0f},  {"STUDENT", 4.00f, 0.0f}, {"GROUP", 8.0f, 0.0f},
+    {"MATINEE", 2.75f, 0.0f}, {"STUDENT", 4.00f, 0.0f}, {"GROUP", 8.0f, 0.0f},
 };
 
 const DateTime kEvening{2026, 12, 22, 19, 5, 9, 0};
@@ -50,18 +50,19 @@ std::string receiptForm(const std::string& heading, const std::string& title,
   const std::string rule(21, '\xCD');
   const std::string blanks(42, '_');
   const std::string field(28, '_');
-  return "\x1b@" "\x1b!\x34" + heading + CRLF + rule + CRLF + "\x1b@" "\x1b!\x35" +
-         "  FEATURE\xB3 " + title + CRLF +
-         "DATE/TIME\xB3 12-22-2026  7:30" + CRLF +
-         "   SERIES\xB3 " + series + CRLF +
-         "  REFUNDS\xB3 " + refunds + CRLF +
-         "    TOTAL\xB3 " + total + CRLF +
-         "\x1b!\x34" + rule + CRLF + "\x1b@" + CRLF +
+  return "\x1b@"
+         "\x1b!\x34" +
+         heading + CRLF + rule + CRLF +
+         "\x1b@"
+         "\x1b!\x35" +
+         "  FEATURE\xB3 " + title + CRLF + "DATE/TIME\xB3 12-22-2026  7:30" + CRLF +
+         "   SERIES\xB3 " + series + CRLF + "  REFUNDS\xB3 " + refunds + CRLF + "    TOTAL\xB3 " +
+         total + CRLF + "\x1b!\x34" + rule + CRLF + "\x1b@" + CRLF +
          "REASON:   ( ) Overpunch   ( ) Cash Refund" + CRLF + blanks + CRLF + blanks + CRLF + CRLF +
-         "FOR CIRCUIT REFUND VERIFICATION PURPOSES: " + CRLF +
-         "Customer Name\xB3" + field + CRLF + "Mail Address \xB3" + field + CRLF +
-         "City/St/Zip  \xB3" + field + CRLF + "Daytime Phone\xB3" + field + CRLF +
-         CRLF + CRLF + CRLF + CRLF + std::string("\x1bP\x00", 3) + CRLF + "\x1bi";
+         "FOR CIRCUIT REFUND VERIFICATION PURPOSES: " + CRLF + "Customer Name\xB3" + field + CRLF +
+         "Mail Address \xB3" + field + CRLF + "City/St/Zip  \xB3" + field + CRLF +
+         "Daytime Phone\xB3" + field + CRLF + CRLF + CRLF + CRLF + CRLF +
+         std::string("\x1bP\x00", 3) + CRLF + "\x1bi";
 }
 
 TEST(RefundForms, ReceiptFormForThreeTickets) {
@@ -93,15 +94,15 @@ TEST(RefundForms, SerialDrawerModeInAnyCaseButNotWithATrailingBlank) {
     bool fglPulse;
   };
   const Case cases[] = {
-      {"EPSON TM-T85", "s", 1, false}, {"EPSON TM-T85", "S ", 0, false},
-      {"PA 2002", "s", 2, true},       {"PA 2002", "S ", 0, true},
-      {"BOCA/FGL", "S ", 0, true},     {"BOCA/FGL", "Y", 0, true},
+      {"EPSON TM-T85", "s", 1, false}, {"EPSON TM-T85", "S ", 0, false}, {"PA 2002", "s", 2, true},
+      {"PA 2002", "S ", 0, true},      {"BOCA/FGL", "S ", 0, true},      {"BOCA/FGL", "Y", 0, true},
   };
   for (const Case& c : cases) {
     FormSite site(c.model, c.mode);
     refund("1");
     EXPECT_EQ(site.drawerRuns(), c.drawerRuns) << c.model << " / \"" << c.mode << '"';
-    EXPECT_EQ(site.printed().rfind("1CH" + CRLF, 0) == 0, c.fglPulse) << c.model << " / \"" << c.mode << '"';
+    EXPECT_EQ(site.printed().rfind("1CH" + CRLF, 0) == 0, c.fglPulse)
+        << c.model << " / \"" << c.mode << '"';
   }
 }
 
@@ -109,9 +110,7 @@ TEST(RefundForms, Pa2002TicketRunsTheDrawerUtilityTwice) {
   FormSite site("PA 2002", "S");
   EXPECT_EQ(refund("3"), 2);
   const std::string expected =
-      "1CH" + CRLF +
-      "<F1><HW1,1>" + CRLF +
-      "<F9><HW2,1><RC003,001>Cashier:" + CRLF +
+      "1CH" + CRLF + "<F1><HW1,1>" + CRLF + "<F9><HW2,1><RC003,001>Cashier:" + CRLF +
       "<F5><HW2,2><RC043,001>GRAND" + CRLF +
       "<EI><F5><HW5,6><RC075,001>REFUND<F2><HW3,1><RC075,001><DI>" + CRLF +
       "<NR><F5><HW4,2><RC175,001>STAR VOYAGE" + CRLF +
@@ -119,17 +118,16 @@ TEST(RefundForms, Pa2002TicketRunsTheDrawerUtilityTwice) {
       "<NR><F5><HW2,2><RC275,001>ADULT  $ 4.50" + CRLF +
       "<NR><F5><HW2,2><RC305,001>TOTAL REFUNDS:       3" + CRLF +
       "<NR><F5><HW2,2><RC335,001>CASH REFUNDED: $ 13.50" + CRLF +
-      "<NR><RR><F9><HW1,1><RC010,460>19:05:09<NR>" + CRLF +
-      "<NR><F9><HW1,1><RC002,660>19:05:09" + CRLF +
-      "<RR><EI><F9><HW4,4><RC035,760>REFUND<DI>" + CRLF +
+      "<NR><RR><F9><HW1,1><RC010,460>19:05:09<NR>" + CRLF + "<NR><F9><HW1,1><RC002,660>19:05:09" +
+      CRLF + "<RR><EI><F9><HW4,4><RC035,760>REFUND<DI>" + CRLF +
       "<RR><F9><HW1,1><RC005,640>CIRCUIT VERIFICATION INFO:" + CRLF +
       "<F3><HW1,1><RC005,600>NAME:--------------------" + CRLF +
-      "<F3><HW1,1><RC005,530>PH.#:--------------------" + CRLF +
-      "<p>";
+      "<F3><HW1,1><RC005,530>PH.#:--------------------" + CRLF + "<p>";
   EXPECT_EQ(site.printed(), expected);
   EXPECT_EQ(site.drawerRuns(), 2);
   // The journal records the name as the ticket prints it.
-  EXPECT_NE(site.journal().find("REFUND       3 ADULT      $13.50"), std::string::npos) << site.journal();
+  EXPECT_NE(site.journal().find("REFUND       3 ADULT      $13.50"), std::string::npos)
+      << site.journal();
 }
 
 TEST(RefundForms, BocaTicketOverflowsTheCashMask) {
@@ -139,24 +137,21 @@ TEST(RefundForms, BocaTicketOverflowsTheCashMask) {
   MemConsole con(kEvening);
   con.pushKeys({'6', kKeyEnter, '1', '5', '0', kKeyEnter, kKeyF10});
   EXPECT_EQ(runRefunds(con), 0);
-  const std::string expected =
-      "1CH" + CRLF +
-      "<F1><HW1,1>" + CRLF +
-      "<F9><HW1,1><RC003,001>Cashier:" + CRLF +
-      "<F9><HW1,1><RC043,001>GRAND" + CRLF +
-      "<EI><F6><HW1,1><RC075,001>REFUND<F2><HW3,1><RC075,001><DI>" + CRLF +
-      "<NR><F2><HW3,2><RC140,001>STAR VOYAGE" + CRLF +
-      "<NR><F9><HW1,1><RC200,001>12-22-2026  7:30" + CRLF +
-      "<NR><F9><HW1,1><RC225,001>GROUP  $ 8.00" + CRLF +
-      "<NR><F9><HW1,1><RC250,001>TOTAL REFUNDS:     150" + CRLF +
-      "<NR><F9><HW1,1><RC275,001>CASH REFUNDED: %$1200.00" + CRLF +
-      "<NR><F9><HW1,1><RC100,230>19:05:09<NR>" + CRLF +
-      "<F9><HW1,1><RC350,001>CIRCUIT VERIFICATION INFO:" + CRLF +
-      "<F9><HW1,1><RC400,001>NAME:                    " + CRLF +
-      "<F9><HW1,1><RC450,001>PH.#:                    " + CRLF +
-      "<F9><HW1,1><RC500,001>REASON FOR REFUND:       " + CRLF +
-      "<F9><HW1,1><RC590,001>Staple With Original Tickets" + CRLF +
-      "<p>";
+  const std::string expected = "1CH" + CRLF + "<F1><HW1,1>" + CRLF +
+                               "<F9><HW1,1><RC003,001>Cashier:" + CRLF +
+                               "<F9><HW1,1><RC043,001>GRAND" + CRLF +
+                               "<EI><F6><HW1,1><RC075,001>REFUND<F2><HW3,1><RC075,001><DI>" + CRLF +
+                               "<NR><F2><HW3,2><RC140,001>STAR VOYAGE" + CRLF +
+                               "<NR><F9><HW1,1><RC200,001>12-22-2026  7:30" + CRLF +
+                               "<NR><F9><HW1,1><RC225,001>GROUP  $ 8.00" + CRLF +
+                               "<NR><F9><HW1,1><RC250,001>TOTAL REFUNDS:     150" + CRLF +
+                               "<NR><F9><HW1,1><RC275,001>CASH REFUNDED: %$1200.00" + CRLF +
+                               "<NR><F9><HW1,1><RC100,230>19:05:09<NR>" + CRLF +
+                               "<F9><HW1,1><RC350,001>CIRCUIT VERIFICATION INFO:" + CRLF +
+                               "<F9><HW1,1><RC400,001>NAME:                    " + CRLF +
+                               "<F9><HW1,1><RC450,001>PH.#:                    " + CRLF +
+                               "<F9><HW1,1><RC500,001>REASON FOR REFUND:       " + CRLF +
+                               "<F9><HW1,1><RC590,001>Staple With Original Tickets" + CRLF + "<p>";
   EXPECT_EQ(site.printed(), expected);
   EXPECT_EQ(site.drawerRuns(), 1);
   // From 1000 the journal widens the amount to "$####.##".

@@ -40,7 +40,8 @@ fs::path inData(const fs::path& dir, const std::string& name) {
     const std::string found = e.path().filename().string();
     if (found.size() == name.size() &&
         std::equal(found.begin(), found.end(), name.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+          return std::toupper(static_cast<unsigned char>(a)) ==
+                 std::toupper(static_cast<unsigned char>(b));
         }))
       return e.path();
   }
@@ -112,7 +113,8 @@ std::int16_t RefundSite::record16(const std::string& name, int record) const {
 float RefundSite::recordFloat(const std::string& name, int record) const {
   const std::string b = readAt(inData(dir_, name), static_cast<std::uint64_t>(record - 1) * 128, 4);
   std::uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[i])) << (8 * i);
   float v;
   std::memcpy(&v, &bits, 4);
   return v;
@@ -166,7 +168,7 @@ void RefundSite::writeJournalPointer(std::string_view date) {
 
 void RefundSite::writeEveningShow(std::string_view drawer) {
   static const Category categories[6] = {
-      {"ADULT", 4.25f, 0.25f}, {"CHILD", 3.0f, 0.5f},   {"SENIOR", 3.5f, 0.25f},
+      {"ADULT", 4.25f, 0.25f},  {"CHILD", 3.0f, 0.5f},   {"SENIOR", 3.5f, 0.25f},
       {"MATINEE", 2.75f, 0.0f}, {"STUDENT", 4.0f, 0.0f}, {"GROUP", 8.0f, 0.0f},
   };
   writeTheatreConfig(categories);
@@ -177,7 +179,8 @@ void RefundSite::writeEveningShow(std::string_view drawer) {
 }
 
 void RefundSite::writePrinter(std::string_view model, std::string_view drawer) {
-  writeText("printer1.dat", "\"" + std::string(model) + "\"\r\n5\r\n\"" + std::string(drawer) + "\"\r\n");
+  writeText("printer1.dat",
+            "\"" + std::string(model) + "\"\r\n5\r\n\"" + std::string(drawer) + "\"\r\n");
 }
 
 std::string RefundSite::journal() const { return TempSite::get(inData(dir_, "journal.txt")); }

@@ -50,9 +50,9 @@ class RefundSite {
   // of no known make with the given drawer mode, and 5 adults sold.
   void writeEveningShow(std::string_view drawer);
 
-  std::string journal() const;   // data\journal.txt
-  std::string printed() const;   // every byte sent to LPT1
-  int drawerRuns() const;        // runs of the stand-in KICKDRW
+  std::string journal() const;  // data\journal.txt
+  std::string printed() const;  // every byte sent to LPT1
+  int drawerRuns() const;       // runs of the stand-in KICKDRW
 
  private:
   test::TempSite site_{"refund-site"};

@@ -14,15 +14,15 @@ TEST(PoleBytes, GreetingNamesTheTheatreInTwentyColumns) {
     const char* name;
     const char* shown;
   } cases[] = {
-      {"Quorvane Grand Cinemas", "Quorvane Grand Cinem"},  // 22 cut to 20
+      {"Quorvane Grand Cinemas", "Quorvane Grand Cinem"},     // 22 cut to 20
       {"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRST"},  // 25 cut to 20
-      {"Bijou Cinema", "Bijou Cinema        "},  // 12 and 8 blanks
+      {"Bijou Cinema", "Bijou Cinema        "},               // 12 and 8 blanks
       {"", "                    "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(poleTheatreName(c.name), c.shown) << c.name;
-    EXPECT_EQ(poleGreetingBytes(c.name), std::string("\x11\r\n") + c.shown +
-                                             "\r\nWelcome to          \r\n\x0a\r\n\x14\r\n")
+    EXPECT_EQ(poleGreetingBytes(c.name),
+              std::string("\x11\r\n") + c.shown + "\r\nWelcome to          \r\n\x0a\r\n\x14\r\n")
         << c.name;
   }
 }

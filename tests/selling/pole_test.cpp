@@ -40,15 +40,16 @@ class Pole : public test::SaleSite {
   test::PoleDisplay display_;
 };
 
-const std::string kGreeting = "\x11\r\nBijou Cinema        \r\nWelcome to          \r\n\x0a\r\n\x14\r\n";
+const std::string kGreeting =
+    "\x11\r\nBijou Cinema        \r\nWelcome to          \r\n\x0a\r\n\x14\r\n";
 
 TEST_F(Pole, GreetingNeedsExactlyYAndNoN) {
   struct Case {
     const char* enabled;
     const char* greetingFlag;
     bool greets;
-  } cases[] = {{"Y", "Y", true}, {"y", "Y", false}, {"Y", "N", false}, {"Y", "n", true},
-               {"N", "Y", false}};
+  } cases[] = {
+      {"Y", "Y", true}, {"y", "Y", false}, {"Y", "N", false}, {"Y", "n", true}, {"N", "Y", false}};
   for (const Case& c : cases) {
     ctx_->state.pole.fitted = c.enabled;
     ctx_->state.pole.greeting = c.greetingFlag;

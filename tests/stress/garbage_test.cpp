@@ -152,7 +152,9 @@ TEST_F(GarbageSite, EveryProgramStartsOnEveryDamagedFile) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         fs::current_path(old_);
-        const char* who = p == Program::Terminal ? "terminal" : p == Program::Refund ? "refund" : "menu";
+        const char* who = p == Program::Terminal ? "terminal"
+                          : p == Program::Refund ? "refund"
+                                                 : "menu";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << who << " with " << file << " " << damageName(d) << ": "
             << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))

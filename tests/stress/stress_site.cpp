@@ -211,7 +211,9 @@ int runStation(const fs::path& dir, int station, double seconds, unsigned seed, 
   MemConsole& console = terminal.console();
 
   std::mt19937 rng(seed);
-  const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const auto pick = [&rng](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
 
   while (seconds <= 0 || std::chrono::steady_clock::now() < until) {
@@ -250,7 +252,8 @@ int runStation(const fs::path& dir, int station, double seconds, unsigned seed, 
     }
 
     std::array<std::int16_t, kCategories> q{};
-    for (int n = pick(1, 3); n > 0; --n) q[pick(0, kCategories - 1)] += static_cast<std::int16_t>(pick(1, 3));
+    for (int n = pick(1, 3); n > 0; --n)
+      q[pick(0, kCategories - 1)] += static_cast<std::int16_t>(pick(1, 3));
     std::string line = "B S " + std::to_string(f) + " " + std::to_string(s);
     for (std::int16_t v : q) line += " " + std::to_string(v);
     if (!note(line + "\n")) return 1;
@@ -362,8 +365,10 @@ std::vector<JournalLine> parseJournal(const std::string& bytes, Findings& f) {
     }
     const std::string l = bytes.substr(at, end - at);
     JournalLine jl;
-    if (!parseLine(l, jl)) f.breaches.push_back("journal line not whole: \"" + l + "\"");
-    else lines.push_back(jl);
+    if (!parseLine(l, jl))
+      f.breaches.push_back("journal line not whole: \"" + l + "\"");
+    else
+      lines.push_back(jl);
     at = end + 2;
   }
   f.journalLines = static_cast<long>(lines.size());
@@ -383,7 +388,8 @@ Findings checkSite(const Site& site) {
   for (int k = 1; k <= site.stations(); ++k) {
     logs[k] = readLog(site.logPath(k));
     for (const Op& op : logs[k]) {
-      if (!op.done) f.breaches.push_back("station " + std::to_string(k) + ": a commit never came back");
+      if (!op.done)
+        f.breaches.push_back("station " + std::to_string(k) + ": a commit never came back");
       (op.refund ? f.refunds : f.sales) += 1;
       if (!op.refund) f.tickets += op.tickets();
     }
@@ -465,8 +471,8 @@ Findings checkSite(const Site& site) {
     for (int c = 1; c <= kCategories; ++c) {
       const auto fc = std::make_pair(fe, c);
       const long stored = static_cast<long>(recordSingle(numbers, ticketNumberRecord(fe, c)));
-      const long want = nextNumber.count(fc) ? nextNumber[fc]
-                                             : static_cast<long>(seedTicketNumber(fe, c));
+      const long want =
+          nextNumber.count(fc) ? nextNumber[fc] : static_cast<long>(seedTicketNumber(fe, c));
       if (stored != want)
         f.breaches.push_back("feature " + std::to_string(fe) + " category " + std::to_string(c) +
                              ": next ticket number " + std::to_string(stored) + ", journal says " +

@@ -25,12 +25,12 @@
 namespace box {
 class Console;
 class MemConsole;
-}
+}  // namespace box
 
 namespace box::stress {
 
-inline constexpr int kFeatures = 3;   // features in play
-inline constexpr int kShowings = 3;   // showings of each
+inline constexpr int kFeatures = 3;  // features in play
+inline constexpr int kShowings = 3;  // showings of each
 inline constexpr int kCategories = 6;
 
 // Category c's price; exact in binary, so money sums are exact too.

@@ -36,11 +36,13 @@ TEST(Stress, StationsSellingAndRefundingKeepEveryCounterInStep) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "station " << i + 1 << " ended badly (status " << status << "), seed " << seed;
   }
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const Findings f = checkSite(site);
-  std::printf("stress: %d stations, %ld sales (%ld tickets), %ld refunds, %ld journal lines, "
-              "%.1f s, seed %u\n",
-              kStations, f.sales, f.tickets, f.refunds, f.journalLines, took, seed);
+  std::printf(
+      "stress: %d stations, %ld sales (%ld tickets), %ld refunds, %ld journal lines, "
+      "%.1f s, seed %u\n",
+      kStations, f.sales, f.tickets, f.refunds, f.journalLines, took, seed);
   EXPECT_GT(f.sales, 0);
   EXPECT_GT(f.refunds, 0);
   EXPECT_TRUE(f.ok()) << f.report();
@@ -70,7 +72,8 @@ TEST(StressChecks, FindDamageDoneToAGoodRun) {
        [](const Site& s) {
          std::fstream f(s.shared("SEAT1.DAT"), std::ios::binary | std::ios::in | std::ios::out);
          f.seekp(9 * 128);
-         const std::int16_t v = static_cast<std::int16_t>(recordInt16(slurp(s.shared("SEAT1.DAT")), 10) + 1);
+         const std::int16_t v =
+             static_cast<std::int16_t>(recordInt16(slurp(s.shared("SEAT1.DAT")), 10) + 1);
          f.write(reinterpret_cast<const char*>(&v), 2);
        }},
       {"a money total off",

@@ -38,10 +38,12 @@ int pcColour(int ansi) {
 std::string keySequence(int key, KeyStyle style) {
   const bool lx = style == KeyStyle::Linux;
   if (int f = functionKeyNumber(key)) {
-    static const char* xterm[] = {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~",
-                                  "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"};
-    static const char* linux[] = {"\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E", "\x1b[17~",
-                                  "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"};
+    static const char* xterm[] = {"\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",
+                                  "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
+                                  "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"};
+    static const char* linux[] = {"\x1b[[A",  "\x1b[[B",  "\x1b[[C",  "\x1b[[D",
+                                  "\x1b[[E",  "\x1b[17~", "\x1b[18~", "\x1b[19~",
+                                  "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"};
     return (lx ? linux : xterm)[f - 1];
   }
   switch (key) {
@@ -67,7 +69,8 @@ std::string keySequence(int key, KeyStyle style) {
 }
 
 PtyProcess::PtyProcess(const std::string& program, PtyOptions options)
-    : rows_(options.rows), cols_(options.cols),
+    : rows_(options.rows),
+      cols_(options.cols),
       style_(options.term.rfind("linux", 0) == 0 ? KeyStyle::Linux : KeyStyle::Xterm) {
   struct winsize ws = {};
   ws.ws_row = static_cast<unsigned short>(rows_);
@@ -229,8 +232,12 @@ ShownCell PtyProcess::cell(int row, int col) const {
   VTermColor fg = c.fg, bg = c.bg;
   if (c.attrs.reverse) std::swap(fg, bg);
   // The terminal's own default colours count as the PC's grey on black.
-  out.fg = VTERM_COLOR_IS_DEFAULT_FG(&fg) ? 7 : VTERM_COLOR_IS_INDEXED(&fg) ? pcColour(fg.indexed.idx) : 7;
-  out.bg = VTERM_COLOR_IS_DEFAULT_BG(&bg) ? 0 : VTERM_COLOR_IS_INDEXED(&bg) ? pcColour(bg.indexed.idx) : 0;
+  out.fg = VTERM_COLOR_IS_DEFAULT_FG(&fg) ? 7
+           : VTERM_COLOR_IS_INDEXED(&fg)  ? pcColour(fg.indexed.idx)
+                                          : 7;
+  out.bg = VTERM_COLOR_IS_DEFAULT_BG(&bg) ? 0
+           : VTERM_COLOR_IS_INDEXED(&bg)  ? pcColour(bg.indexed.idx)
+                                          : 0;
   if (c.attrs.bold && out.fg < 8) out.fg += 8;
   out.blink = c.attrs.blink != 0;
   return out;
@@ -272,7 +279,8 @@ int PtyProcess::waitExit(int timeoutMs) {
     if (left <= 0) break;
     // Drain the terminal so the program never blocks on a full pty, and wake at its exit.
     struct pollfd fds[2] = {{pidfd, POLLIN, 0}, {closed_ ? -1 : master_, POLLIN, 0}};
-    if (poll(fds, 2, static_cast<int>(left)) > 0 && (fds[1].revents & (POLLIN | POLLHUP)) != 0) pump(0);
+    if (poll(fds, 2, static_cast<int>(left)) > 0 && (fds[1].revents & (POLLIN | POLLHUP)) != 0)
+      pump(0);
   }
   if (pidfd >= 0) close(pidfd);
   return exitStatus_;

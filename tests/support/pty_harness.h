@@ -29,9 +29,9 @@ struct PtyOptions {
   std::string term = "xterm-256color";
   int rows = 25;
   int cols = 80;
-  std::string cwd;                                          // empty: the test's own
-  std::vector<std::pair<std::string, std::string>> env;     // set in the child
-  std::vector<std::string> args;                            // after argv[0]
+  std::string cwd;                                       // empty: the test's own
+  std::vector<std::pair<std::string, std::string>> env;  // set in the child
+  std::vector<std::string> args;                         // after argv[0]
 };
 
 // What one terminal cell shows, colours as PC palette numbers.

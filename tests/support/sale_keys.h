@@ -36,8 +36,7 @@ inline bool enterCategoryOneSale(PtyProcess& t, int tickets, float price, int ti
     if (have == tickets && t.text(14, 54, 8) == "SPACEBAR") return true;
     if (have >= 0 && have < tickets)
       for (int k = have; k < tickets; ++k) t.sendKey(kKeyF1);
-    (void)t.waitUntil([&] { return counted() == tickets && t.text(14, 54, 8) == "SPACEBAR"; },
-                      150);
+    (void)t.waitUntil([&] { return counted() == tickets && t.text(14, 54, 8) == "SPACEBAR"; }, 150);
   }
   return false;
 }

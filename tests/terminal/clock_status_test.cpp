@@ -9,8 +9,8 @@ namespace box {
 namespace {
 
 using test::expectDrawn;
-using test::RunOutcome;
 using test::runOnce;
+using test::RunOutcome;
 using test::TerminalSite;
 
 struct ClockCase {
@@ -19,8 +19,10 @@ struct ClockCase {
 };
 
 TEST(ClockLine, TwelveHourTimeWithTwoDigitMinutes) {
-  const ClockCase cases[] = {{0, 30, "12:30 am   "}, {12, 5, "12:05 pm   "},
-                             {13, 7, " 1:07 pm   "}, {11, 59, "11:59 am   "},
+  const ClockCase cases[] = {{0, 30, "12:30 am   "},
+                             {12, 5, "12:05 pm   "},
+                             {13, 7, " 1:07 pm   "},
+                             {11, 59, "11:59 am   "},
                              {23, 0, "11:00 pm   "}};
   for (const ClockCase& c : cases) {
     MemConsole con(DateTime{2001, 9, 21, c.hour, c.minute, 0});
@@ -70,8 +72,8 @@ TEST(DayOfWeek, NamesForTheSupportedYears) {
 }
 
 TEST(Blanker, IdleSecondsToMinutesRoundHalfToEven) {
-  const std::pair<int, int> cases[] = {{29, 0},   {30, 0},    {31, 1},    {89, 1},
-                                       {90, 2},   {150, 2},   {151, 3},   {32761, 546}};
+  const std::pair<int, int> cases[] = {{29, 0}, {30, 0},  {31, 1},  {89, 1},
+                                       {90, 2}, {150, 2}, {151, 3}, {32761, 546}};
   for (auto [seconds, minutes] : cases) EXPECT_EQ(idleMinutes(seconds), minutes) << seconds;
 }
 
@@ -101,7 +103,8 @@ TEST(StatusLine, BannerOrSalesDateWarning) {
   TerminalContext next(later, buildTraits(TerminalBuild::Receipt), {});
   drawStatusLine(next);
   EXPECT_EQ(later.text(25, 18, 48), "Sales Date (12/24/26) differs from system date! ");
-  expectDrawn(later, {{25, 18, "Sales Date (12/24/26) differs from system date!", kYellow, kBrown, true}});
+  expectDrawn(later,
+              {{25, 18, "Sales Date (12/24/26) differs from system date!", kYellow, kBrown, true}});
   for (int row : {20, 21, 22, 24})
     expectDrawn(later, {{row, 1, std::string(80, ' '), kLightGrey, kBlue}});
 }
@@ -111,7 +114,7 @@ TEST(StatusLine, FreeMemoryInThousandsCutOff) {
   EXPECT_EQ(freeMemoryText(312'456), "   312k Free");
   EXPECT_EQ(freeMemoryText(98'765), "    98k Free");
   EXPECT_EQ(freeMemoryText(999), "      k Free");
-  EXPECT_EQ(freeMemoryText(45'678'901), " 45678k Free");  // runs on to the left
+  EXPECT_EQ(freeMemoryText(45'678'901), " 45678k Free");     // runs on to the left
   EXPECT_EQ(freeMemoryText(8'000'000'000), "999999k Free");  // six places at most
   EXPECT_EQ(freeMemoryText(-1), "      k Free");
 }
@@ -124,7 +127,8 @@ TEST(ErrorScreens, TerminalPolicyReactions) {
                          ErrorCode::FileAlreadyOpen, ErrorCode::ReadPastEnd, ErrorCode::DeviceIo,
                          ErrorCode::BadRecordLength})
     EXPECT_EQ(handleTerminalError(ctx, skip), Continuation::resume()) << codeNumber(skip);
-  for (ErrorCode restart : {ErrorCode::Internal, ErrorCode::DeviceTimeout, ErrorCode::RecordOverflow})
+  for (ErrorCode restart :
+       {ErrorCode::Internal, ErrorCode::DeviceTimeout, ErrorCode::RecordOverflow})
     EXPECT_EQ(handleTerminalError(ctx, restart), Continuation::restart()) << codeNumber(restart);
 
   EXPECT_EQ(handleTerminalError(ctx, ErrorCode::PermissionDenied), Continuation::resume());
@@ -170,20 +174,23 @@ TEST(ErrorScreens, EndingScreensWaitForAKeyOverTheirLines) {
   {
     MemConsole con(DateTime{2026, 12, 24, 9, 0, 0});
     EXPECT_THROW(showNotInitialised(con), ScriptExhausted);  // waiting for the key
-    expectDrawn(con, {{1, 13, reported, kLightGrey, kBlack},
-                      {3, 17, "*** SYSTEM NOT INITIALIZED FOR TICKET SALES ***", kLightGrey, kBlack},
-                      {4, 31, "Consult User Guide", kLightGrey, kBlack},
-                      {15, 27, key, kBlack, kLightGrey}});
+    expectDrawn(con,
+                {{1, 13, reported, kLightGrey, kBlack},
+                 {3, 17, "*** SYSTEM NOT INITIALIZED FOR TICKET SALES ***", kLightGrey, kBlack},
+                 {4, 31, "Consult User Guide", kLightGrey, kBlack},
+                 {15, 27, key, kBlack, kLightGrey}});
     EXPECT_EQ(con.beeps(), 1);
   }
   {
     MemConsole con(DateTime{2026, 12, 24, 9, 0, 0});
     EXPECT_THROW(showAlreadyRunning(con), ScriptExhausted);
-    expectDrawn(con, {{1, 13, reported, kLightGrey, kBlack},
-                      {3, 17, "*** TERMINAL ALREADY RUNNING OR SHARE ERROR ***", kLightGrey, kBlack},
-                      {5, 33, "Recommendation:", kLightGrey, kBlack},
-                      {6, 14, "SHARE.EXE is not loaded in memory or Terminal is in use.", kLightGrey, kBlack},
-                      {15, 27, key, kBlack, kLightGrey}});
+    expectDrawn(
+        con,
+        {{1, 13, reported, kLightGrey, kBlack},
+         {3, 17, "*** TERMINAL ALREADY RUNNING OR SHARE ERROR ***", kLightGrey, kBlack},
+         {5, 33, "Recommendation:", kLightGrey, kBlack},
+         {6, 14, "SHARE.EXE is not loaded in memory or Terminal is in use.", kLightGrey, kBlack},
+         {15, 27, key, kBlack, kLightGrey}});
     EXPECT_EQ(con.beeps(), 1);
   }
 }
@@ -192,8 +199,9 @@ TEST(ErrorScreens, LibraryPolicyReactions) {
   TerminalSite site;
   MemConsole con(DateTime{2026, 12, 24, 9, 0, 0});
   TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
-  for (ErrorCode skip : {ErrorCode::InvalidArgument, ErrorCode::RecordOverflow,
-                         ErrorCode::FileAlreadyOpen, ErrorCode::FileNotFound, ErrorCode::DeviceFault})
+  for (ErrorCode skip :
+       {ErrorCode::InvalidArgument, ErrorCode::RecordOverflow, ErrorCode::FileAlreadyOpen,
+        ErrorCode::FileNotFound, ErrorCode::DeviceFault})
     EXPECT_EQ(handleLibraryError(ctx, skip), Continuation::resume()) << codeNumber(skip);
   con.pushAdvance(2000);
   EXPECT_EQ(handleLibraryError(ctx, ErrorCode::DeviceIo), Continuation::restart());
@@ -206,8 +214,11 @@ TEST(ErrorScreens, NoPrintIsTheWholeTailInAnyCase) {
     std::vector<std::string> args;
     bool noPrint;
   };
-  const Tail tails[] = {{{"/noprint"}, true}, {{"  /NOPRINT  "}, true},
-                        {{"/NOPRINT", "X"}, false}, {{}, false}, {{"/NOPRINTX"}, false}};
+  const Tail tails[] = {{{"/noprint"}, true},
+                        {{"  /NOPRINT  "}, true},
+                        {{"/NOPRINT", "X"}, false},
+                        {{}, false},
+                        {{"/NOPRINTX"}, false}};
   for (const Tail& t : tails) {
     TerminalSite site;
     site.standard(DateTime{2026, 12, 24, 9, 0, 0});

@@ -14,8 +14,8 @@ namespace {
 
 using test::cp437;
 using test::expectDrawn;
-using test::RunOutcome;
 using test::runOnce;
+using test::RunOutcome;
 using test::TerminalSite;
 
 constexpr DateTime kToday{2026, 12, 24, 14, 0, 0};
@@ -195,27 +195,27 @@ TEST_F(TerminalRun, ExitPasswordBoxOverTheRedrawnBottomRow) {
   EXPECT_EQ(runOnce(con), RunOutcome::Waiting);  // in the password field
   constexpr int W = kBrightWhite, Br = kBrown, D = kDarkGrey, K = kBlack, G = kLightGrey;
   expectDrawn(con, {
-      // Row 23 from column 12.
-      {23, 12, "IT       [", D, K},
-      {23, 22, "F10", G, K},
-      {23, 25, "] = SHOWTIME     [", D, K},
-      {23, 43, "F12", G, K},
-      {23, 46, "] = MENU       [", D, K},
-      {23, 62, cp437(27) + "4", G, K},
-      {23, 64, "] = FLAS", D, K},
-      // The box.
-      {20, 11, cp437(218) + cp437(196, 57) + cp437(191), W, Br},
-      {21, 11, cp437(179), W, Br},
-      {21, 12, std::string(11, ' '), Br, Br},
-      {21, 23, "PASSWORD REQUIRED TO EXIT: ", W, Br},
-      {21, 50, " ", Br, Br},
-      {21, 51, std::string(8, ' '), K, G},
-      {21, 59, std::string(10, ' '), Br, Br},
-      {21, 69, cp437(179), W, Br},
-      {22, 11, cp437(192) + cp437(196, 57) + cp437(217), W, Br},
-      {21, 70, "LT", D, K},
-      {22, 70, "TO", D, K},
-  });
+                       // Row 23 from column 12.
+                       {23, 12, "IT       [", D, K},
+                       {23, 22, "F10", G, K},
+                       {23, 25, "] = SHOWTIME     [", D, K},
+                       {23, 43, "F12", G, K},
+                       {23, 46, "] = MENU       [", D, K},
+                       {23, 62, cp437(27) + "4", G, K},
+                       {23, 64, "] = FLAS", D, K},
+                       // The box.
+                       {20, 11, cp437(218) + cp437(196, 57) + cp437(191), W, Br},
+                       {21, 11, cp437(179), W, Br},
+                       {21, 12, std::string(11, ' '), Br, Br},
+                       {21, 23, "PASSWORD REQUIRED TO EXIT: ", W, Br},
+                       {21, 50, " ", Br, Br},
+                       {21, 51, std::string(8, ' '), K, G},
+                       {21, 59, std::string(10, ' '), Br, Br},
+                       {21, 69, cp437(179), W, Br},
+                       {22, 11, cp437(192) + cp437(196, 57) + cp437(217), W, Br},
+                       {21, 70, "LT", D, K},
+                       {22, 70, "TO", D, K},
+                   });
   EXPECT_EQ(con.cursorRow(), 21);
   EXPECT_EQ(con.cursorCol(), 51);
 

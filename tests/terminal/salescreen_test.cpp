@@ -24,8 +24,8 @@ struct SeatCase {
   const char* soldText;   // row 3, column 17, "####"
   int blocks;             // coloured blocks from row 16, column 59
   int colour;
-  const char* percent;    // row 14, column 73
-  const char* warning;    // row 4, column 66; nullptr: the field is left as it was
+  const char* percent;  // row 14, column 73
+  const char* warning;  // row 4, column 66; nullptr: the field is left as it was
   bool tone;
 };
 
@@ -80,13 +80,12 @@ TEST_P(SeatDisplay, ShowsSoldRemainingBarPercentAndWarning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SeatDisplay,
-    ::testing::Values(
-        SeatCase{0, " 200", "   0", 19, kLightGreen, " 0%", "             ", false},
-        SeatCase{150, "  50", " 150", 4, kYellow, "75%", nullptr, false},
-        SeatCase{170, "  30", " 170", 2, kYellow, "85%", "SEAT WARNING!", false},
-        SeatCase{172, "  28", " 172", 2, kLightRed, "86%", "SEAT WARNING!", false},
-        SeatCase{200, "   0", " 200", 0, kLightRed, "100%", "    SOLD OUT!", true},
-        SeatCase{210, " -10", " 210", 0, kLightRed, "105%", "    SOLD OUT!", true}));
+    ::testing::Values(SeatCase{0, " 200", "   0", 19, kLightGreen, " 0%", "             ", false},
+                      SeatCase{150, "  50", " 150", 4, kYellow, "75%", nullptr, false},
+                      SeatCase{170, "  30", " 170", 2, kYellow, "85%", "SEAT WARNING!", false},
+                      SeatCase{172, "  28", " 172", 2, kLightRed, "86%", "SEAT WARNING!", false},
+                      SeatCase{200, "   0", " 200", 0, kLightRed, "100%", "    SOLD OUT!", true},
+                      SeatCase{210, " -10", " 210", 0, kLightRed, "105%", "    SOLD OUT!", true}));
 
 TEST(SeatDisplay, ShowingWithoutSeatsShowsSoldOut) {
   TerminalSite site;
@@ -103,17 +102,16 @@ TEST(SeatDisplay, ShowingWithoutSeatsShowsSoldOut) {
 }
 
 TEST(SeatBar, BlocksFollowTheTable) {
-  const std::pair<int, int> cases[] = {{-1, 0},  {0, 19},  {5, 19},  {6, 17},  {10, 17},
-                                       {11, 16}, {45, 10}, {46, 9},  {60, 7},  {61, 6},
-                                       {66, 6},  {67, 5},  {72, 5},  {73, 4},  {76, 4},
-                                       {77, 3},  {84, 3},  {85, 2},  {90, 2},  {91, 1},
-                                       {99, 1},  {100, 0}, {250, 0}};
+  const std::pair<int, int> cases[] = {{-1, 0},  {0, 19}, {5, 19}, {6, 17},  {10, 17}, {11, 16},
+                                       {45, 10}, {46, 9}, {60, 7}, {61, 6},  {66, 6},  {67, 5},
+                                       {72, 5},  {73, 4}, {76, 4}, {77, 3},  {84, 3},  {85, 2},
+                                       {90, 2},  {91, 1}, {99, 1}, {100, 0}, {250, 0}};
   for (auto [percent, blocks] : cases) EXPECT_EQ(seatBarBlocks(percent), blocks) << percent;
 }
 
 TEST(SeatBar, PercentRoundsHalvesToEven) {
-  EXPECT_EQ(percentOfSeats(1, 8), 12);    // 12.5
-  EXPECT_EQ(percentOfSeats(3, 8), 38);    // 37.5
+  EXPECT_EQ(percentOfSeats(1, 8), 12);  // 12.5
+  EXPECT_EQ(percentOfSeats(3, 8), 38);  // 37.5
   EXPECT_EQ(percentOfSeats(170, 200), 85);
   EXPECT_EQ(percentOfSeats(-10, 200), -5);
 }
@@ -193,42 +191,66 @@ TEST(RegisterPanel, StaticFrameTextsAndColours) {
   const std::string bottom = cp437(192) + cp437(196, 25) + cp437(217);
   const std::string v = cp437(179);
   expectDrawn(con, {
-      {3, 3, "TICKETS SOLD:", G, B},
-      {3, 58, "SEATS REMAINING:", G, B},
-      {5, 1, cp437(196, 80), G, B},
-      {7, 1, cp437(196, 80), G, B},
-      {8, 3, "HOT", G, B}, {8, 10, "TICKET", G, B}, {8, 21, "TICKET", G, B},
-      {8, 31, "NUMBER", G, B}, {8, 43, "SALE", G, B},
-      {9, 3, "KEY", G, B}, {9, 9, "CATEGORY", G, B}, {9, 21, "PRICE", G, B},
-      {9, 31, " SOLD ", G, B}, {9, 42, "AMOUNT", G, B},
-      {10, 3, cp437(196, 45), G, B},
-      {11, 3, "[", G, B}, {11, 6, "]", G, B}, {16, 3, "[", G, B}, {16, 6, "]", G, B},
-      // Cash register box.
-      {8, 52, top, G, B},
-      {9, 52, v, G, B}, {9, 78, v, G, B}, {10, 52, v, G, B}, {10, 78, v, G, B},
-      {11, 52, v, G, B}, {11, 78, v, G, B},
-      {9, 53, "      CASH REGISTER      ", kBlack, kLightGrey},
-      {11, 53, " TOTAL SALE:", W, B},
-      {11, 67, "$     0.00", W, B},
-      {12, 52, bottom, G, B},
-      // Auditorium box.
-      {13, 52, top, G, Br},
-      {14, 52, v, G, Br}, {14, 78, v, G, Br},
-      {14, 53, "  AUDITORIUM #", W, Br},
-      {15, 52, cp437(195) + cp437(196, 25) + cp437(180), G, Br},
-      {16, 52, v, G, Br}, {16, 78, v, G, Br},
-      {17, 52, bottom, G, Br},
-      // Last-sale box, closed on row 20 while no multi-feature sale is open.
-      {18, 52, top, G, B},
-      {19, 52, v, G, B}, {19, 78, v, G, B},
-      {19, 53, "  LAST SALE:", W, B},
-      {20, 52, bottom, G, B},
-      // Key legend.
-      {22, 3, "[", G, B}, {22, 4, "F7", W, B}, {22, 6, "] = REFUNDS   ", G, B},
-      {22, 22, "[", G, B}, {22, 23, "F9", W, B}, {22, 25, "] = FEATURE      ", G, B},
-      {23, 3, "[", G, B}, {23, 4, "F8", W, B}, {23, 6, "] = EXIT     ", G, B},
-      {23, 21, "[", G, B}, {23, 22, "F10", W, B}, {23, 25, "] = SHOWTIME    ", G, B},
-  });
+                       {3, 3, "TICKETS SOLD:", G, B},
+                       {3, 58, "SEATS REMAINING:", G, B},
+                       {5, 1, cp437(196, 80), G, B},
+                       {7, 1, cp437(196, 80), G, B},
+                       {8, 3, "HOT", G, B},
+                       {8, 10, "TICKET", G, B},
+                       {8, 21, "TICKET", G, B},
+                       {8, 31, "NUMBER", G, B},
+                       {8, 43, "SALE", G, B},
+                       {9, 3, "KEY", G, B},
+                       {9, 9, "CATEGORY", G, B},
+                       {9, 21, "PRICE", G, B},
+                       {9, 31, " SOLD ", G, B},
+                       {9, 42, "AMOUNT", G, B},
+                       {10, 3, cp437(196, 45), G, B},
+                       {11, 3, "[", G, B},
+                       {11, 6, "]", G, B},
+                       {16, 3, "[", G, B},
+                       {16, 6, "]", G, B},
+                       // Cash register box.
+                       {8, 52, top, G, B},
+                       {9, 52, v, G, B},
+                       {9, 78, v, G, B},
+                       {10, 52, v, G, B},
+                       {10, 78, v, G, B},
+                       {11, 52, v, G, B},
+                       {11, 78, v, G, B},
+                       {9, 53, "      CASH REGISTER      ", kBlack, kLightGrey},
+                       {11, 53, " TOTAL SALE:", W, B},
+                       {11, 67, "$     0.00", W, B},
+                       {12, 52, bottom, G, B},
+                       // Auditorium box.
+                       {13, 52, top, G, Br},
+                       {14, 52, v, G, Br},
+                       {14, 78, v, G, Br},
+                       {14, 53, "  AUDITORIUM #", W, Br},
+                       {15, 52, cp437(195) + cp437(196, 25) + cp437(180), G, Br},
+                       {16, 52, v, G, Br},
+                       {16, 78, v, G, Br},
+                       {17, 52, bottom, G, Br},
+                       // Last-sale box, closed on row 20 while no multi-feature sale is open.
+                       {18, 52, top, G, B},
+                       {19, 52, v, G, B},
+                       {19, 78, v, G, B},
+                       {19, 53, "  LAST SALE:", W, B},
+                       {20, 52, bottom, G, B},
+                       // Key legend.
+                       {22, 3, "[", G, B},
+                       {22, 4, "F7", W, B},
+                       {22, 6, "] = REFUNDS   ", G, B},
+                       {22, 22, "[", G, B},
+                       {22, 23, "F9", W, B},
+                       {22, 25, "] = FEATURE      ", G, B},
+                       {23, 3, "[", G, B},
+                       {23, 4, "F8", W, B},
+                       {23, 6, "] = EXIT     ", G, B},
+                       {23, 21, "[", G, B},
+                       {23, 22, "F10", W, B},
+                       {23, 25, "] = SHOWTIME    ", G, B},
+                   });
 }
 
 TEST(PrinterBlock, LabelsAndValues) {
@@ -242,21 +264,28 @@ TEST(PrinterBlock, LabelsAndValues) {
   ctx.state.theatre.timeSoldOption = "N";
   drawPrinterBlock(ctx);
   expectDrawn(con, {
-      {22, 42, "Printer Driver:", G, B}, {22, 59, "EPSON TM-T85", Y, B},
-      {23, 42, "Cash Drawer Pulse:", G, B}, {23, 62, "Printer Driven", Y, B},
-      {18, 3, "TICKET PRINTING OPTIONS SELECTED:", G, B},
-      {19, 3, "Stub Tickets  : ", G, B}, {19, 19, "Y", Y, B},
-      {20, 3, "Screen Number : ", G, B}, {20, 19, "N", Y, B},
-      {19, 25, "Print Amusement Tax: ", G, B}, {19, 46, "y", Y, B},
-      {20, 25, "Print Time Sold    : ", G, B}, {20, 46, "N", Y, B},
-      {21, 3, cp437(196, 76), G, B},
-      {17, 3, cp437(196, 45), G, B},
-  });
+                       {22, 42, "Printer Driver:", G, B},
+                       {22, 59, "EPSON TM-T85", Y, B},
+                       {23, 42, "Cash Drawer Pulse:", G, B},
+                       {23, 62, "Printer Driven", Y, B},
+                       {18, 3, "TICKET PRINTING OPTIONS SELECTED:", G, B},
+                       {19, 3, "Stub Tickets  : ", G, B},
+                       {19, 19, "Y", Y, B},
+                       {20, 3, "Screen Number : ", G, B},
+                       {20, 19, "N", Y, B},
+                       {19, 25, "Print Amusement Tax: ", G, B},
+                       {19, 46, "y", Y, B},
+                       {20, 25, "Print Time Sold    : ", G, B},
+                       {20, 46, "N", Y, B},
+                       {21, 3, cp437(196, 76), G, B},
+                       {17, 3, cp437(196, 45), G, B},
+                   });
 
   // The drawer mode names its pulse in upper case only.
-  const std::pair<const char*, const char*> pulses[] = {
-      {"N", "No Pulse Sent "}, {"S", "Serial Drawer "}, {"s", "              "},
-      {"", "              "}};
+  const std::pair<const char*, const char*> pulses[] = {{"N", "No Pulse Sent "},
+                                                        {"S", "Serial Drawer "},
+                                                        {"s", "              "},
+                                                        {"", "              "}};
   for (auto [mode, shown] : pulses) {
     MemConsole c(kToday);
     TerminalContext cx(c, buildTraits(TerminalBuild::Receipt), {});
@@ -279,11 +308,19 @@ TEST(CategoryKeys, KeyNamesAndPricesInTheCategoryColour) {
   enableCategoryKeys(ctx);
   drawPrices(ctx);
   expectDrawn(con, {
-      {11, 4, "F1", W, B}, {11, 9, "ADULT", W, B}, {11, 21, "$ 6.50", W, B},
-      {12, 4, "F2", W, B}, {12, 9, "CHILD", W, B}, {12, 21, "$ 4.00", W, B},
-      {13, 4, "F3", kDarkGrey, B}, {13, 9, "SENIOR", kDarkGrey, B}, {13, 21, "$ 3.00", kDarkGrey, B},
-      {16, 4, "F6", kDarkGrey, B}, {16, 9, "GROUP", kDarkGrey, B}, {16, 21, "$12.25", kDarkGrey, B},
-  });
+                       {11, 4, "F1", W, B},
+                       {11, 9, "ADULT", W, B},
+                       {11, 21, "$ 6.50", W, B},
+                       {12, 4, "F2", W, B},
+                       {12, 9, "CHILD", W, B},
+                       {12, 21, "$ 4.00", W, B},
+                       {13, 4, "F3", kDarkGrey, B},
+                       {13, 9, "SENIOR", kDarkGrey, B},
+                       {13, 21, "$ 3.00", kDarkGrey, B},
+                       {16, 4, "F6", kDarkGrey, B},
+                       {16, 9, "GROUP", kDarkGrey, B},
+                       {16, 21, "$12.25", kDarkGrey, B},
+                   });
   EXPECT_TRUE(keyOn(ctx, KeySlot::F2));
   EXPECT_FALSE(keyOn(ctx, KeySlot::F3));
 }
@@ -294,17 +331,19 @@ TEST(SalePrompt, CancelLegendAndPrintPromptOverTheAuditoriumBox) {
   ctx.state.idleCounter = 20;
   showSalePrompt(ctx);
   expectDrawn(con, {
-      {18, 3, std::string(47, ' '), G, B},
-      {19, 3, std::string(47, ' '), G, B},
-      {20, 3, std::string(47, ' '), G, B},
-      {22, 3, "[", G, B}, {22, 4, "F7", W, B}, {22, 6, "] = CANCEL     ", G, B},
-      {14, 53, " ", W, Br, kBlinking},
-      {14, 54, "SPACEBAR", W, kBlack, kBlinking},
-      {14, 62, " = PRINT TICKET", W, Br},
-      {16, 53, std::string(7, ' '), W, Br},
-      {16, 60, "F7", W, kBlack},
-      {16, 62, " = CANCEL       ", W, Br},
-  });
+                       {18, 3, std::string(47, ' '), G, B},
+                       {19, 3, std::string(47, ' '), G, B},
+                       {20, 3, std::string(47, ' '), G, B},
+                       {22, 3, "[", G, B},
+                       {22, 4, "F7", W, B},
+                       {22, 6, "] = CANCEL     ", G, B},
+                       {14, 53, " ", W, Br, kBlinking},
+                       {14, 54, "SPACEBAR", W, kBlack, kBlinking},
+                       {14, 62, " = PRINT TICKET", W, Br},
+                       {16, 53, std::string(7, ' '), W, Br},
+                       {16, 60, "F7", W, kBlack},
+                       {16, 62, " = CANCEL       ", W, Br},
+                   });
   EXPECT_EQ(ctx.state.sale, SaleState::Entering);
   EXPECT_TRUE(ctx.state.seatDisplaySuspended);
   EXPECT_EQ(ctx.state.idleCounter, 0);
@@ -316,19 +355,20 @@ TEST(PrintingBanner, FramedBlinkingWordOverTheAuditoriumBox) {
   TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
   showPrintingBanner(ctx);
   const std::string blanks2(2, ' ');
-  expectDrawn(con, {
-      {14, 53, blanks2, W, Br, kBlinking},
-      {14, 55, cp437(218) + cp437(196, 19) + cp437(191), G, Br},
-      {14, 76, blanks2, W, Br, kBlinking},
-      {15, 53, cp437(196, 2), G, Br},
-      {15, 55, cp437(180), G, Br},
-      {15, 56, cp437(178, 2) + "   PRINTING    " + cp437(178, 2), W, kBlack, kBlinking},
-      {15, 75, cp437(195), G, Br},
-      {15, 76, cp437(196, 2), G, Br},
-      {16, 53, blanks2, W, Br, kBlinking},
-      {16, 55, cp437(192) + cp437(196, 19) + cp437(217), G, Br},
-      {16, 76, blanks2, W, Br, kBlinking},
-  });
+  expectDrawn(con,
+              {
+                  {14, 53, blanks2, W, Br, kBlinking},
+                  {14, 55, cp437(218) + cp437(196, 19) + cp437(191), G, Br},
+                  {14, 76, blanks2, W, Br, kBlinking},
+                  {15, 53, cp437(196, 2), G, Br},
+                  {15, 55, cp437(180), G, Br},
+                  {15, 56, cp437(178, 2) + "   PRINTING    " + cp437(178, 2), W, kBlack, kBlinking},
+                  {15, 75, cp437(195), G, Br},
+                  {15, 76, cp437(196, 2), G, Br},
+                  {16, 53, blanks2, W, Br, kBlinking},
+                  {16, 55, cp437(192) + cp437(196, 19) + cp437(217), G, Br},
+                  {16, 76, blanks2, W, Br, kBlinking},
+              });
 }
 
 TEST(SaleLines, AmountsAndTotalFromCountsAndPrices) {

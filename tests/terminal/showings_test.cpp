@@ -10,8 +10,8 @@ namespace {
 
 using test::cp437;
 using test::expectDrawn;
-using test::RunOutcome;
 using test::runOnce;
+using test::RunOutcome;
 using test::TerminalSite;
 
 constexpr DateTime kToday{2026, 12, 24, 14, 0, 0};
@@ -47,15 +47,14 @@ TEST_P(AdvanceShowing, FollowsTheSharedRecordAndWraps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdvanceShowing,
-    ::testing::Values(
-        Cycle{{"1:00", "3:00", "5:00", "7:00", "", "", ""}, 1, {2, 3, 4, 1, 2}},
-        Cycle{{"1:00", "2:00", "3:00", "4:00", "5:00", "6:00", "7:00"}, 6, {7, 1, 2}},
-        // Showing 4 blank but 5 in use: from 3 the cycle goes back to 1.
-        Cycle{{"1:00", "3:00", "5:00", "     ", "9:00", "", ""}, 3, {1}},
-        // Never written: showing 1, so the first advance gives 2; showing 1 is taken even
-        // when its time is empty.
-        Cycle{{"", "", "", "", "", "", ""}, 0, {1, 1}},
-        Cycle{{"1:00", "2:00", "", "", "", "", ""}, 0, {2, 1}}));
+    ::testing::Values(Cycle{{"1:00", "3:00", "5:00", "7:00", "", "", ""}, 1, {2, 3, 4, 1, 2}},
+                      Cycle{{"1:00", "2:00", "3:00", "4:00", "5:00", "6:00", "7:00"}, 6, {7, 1, 2}},
+                      // Showing 4 blank but 5 in use: from 3 the cycle goes back to 1.
+                      Cycle{{"1:00", "3:00", "5:00", "     ", "9:00", "", ""}, 3, {1}},
+                      // Never written: showing 1, so the first advance gives 2; showing 1 is taken
+                      // even when its time is empty.
+                      Cycle{{"", "", "", "", "", "", ""}, 0, {1, 1}},
+                      Cycle{{"1:00", "2:00", "", "", "", "", ""}, 0, {2, 1}}));
 
 TEST(AdvanceShowingLocked, ReadRefusedStartsFromOwnShowingAndWriteRefusedIsNotStored) {
   TerminalSite site;
@@ -94,7 +93,8 @@ struct Marker {
 };
 
 void PrintTo(const Marker& m, std::ostream* os) {
-  *os << "clock " << m.hour << ":" << (m.minute < 10 ? "0" : "") << m.minute << ", showing 2 at \"" << m.time << "\"";
+  *os << "clock " << m.hour << ":" << (m.minute < 10 ? "0" : "") << m.minute << ", showing 2 at \""
+      << m.time << "\"";
 }
 
 class StartMarkers : public ::testing::TestWithParam<Marker> {};
@@ -175,23 +175,24 @@ TEST_F(FeatureSelection, LabelsTitlesAndLockouts) {
   EXPECT_EQ(con.text(5, 47, 16), "THE TEST FEATURE");
   EXPECT_EQ(con.text(21, 31, 11), std::string(11, ' '));  // no last sale
   const std::string blankRow(80, ' ');
-  expectDrawn(con, {
-      {3, 1, blankRow, kLightGrey, kBlue},
-      {5, 20, "SELECT FEATURE  -  [", kLightGrey, kBlue},
-      {5, 40, "ESC", kBrightWhite, kBlue},
-      {5, 43, "] = ", kLightGrey, kBlue},
-      {5, 47, "THE TEST FEATURE", kLightGrey, kBlue},  // over the words PREVIOUS SCREEN
-      {5, 63, std::string(18, ' '), kLightGrey, kBlue},
-      {6, 1, cp437(205, 80), kLightGrey, kBlue},
-      {19, 1, blankRow, kLightGrey, kBlue},
-      {20, 1, cp437(205, 80), kLightGrey, kBlue},
-      {21, 1, blankRow, kLightGrey, kBlue},
-      {22, 1, blankRow, kLightGrey, kBlue},
-      {23, 1, blankRow, kLightGrey, kBlue},
-      {10, 12, "  F2 ", kBlack, kLightGrey},
-      {8, 42, "  F7 ", kBlack, kLightGrey},
-      {8, 49, "SEVENTH FEATURE  ", kBrightWhite, kBlue},
-  });
+  expectDrawn(con,
+              {
+                  {3, 1, blankRow, kLightGrey, kBlue},
+                  {5, 20, "SELECT FEATURE  -  [", kLightGrey, kBlue},
+                  {5, 40, "ESC", kBrightWhite, kBlue},
+                  {5, 43, "] = ", kLightGrey, kBlue},
+                  {5, 47, "THE TEST FEATURE", kLightGrey, kBlue},  // over the words PREVIOUS SCREEN
+                  {5, 63, std::string(18, ' '), kLightGrey, kBlue},
+                  {6, 1, cp437(205, 80), kLightGrey, kBlue},
+                  {19, 1, blankRow, kLightGrey, kBlue},
+                  {20, 1, cp437(205, 80), kLightGrey, kBlue},
+                  {21, 1, blankRow, kLightGrey, kBlue},
+                  {22, 1, blankRow, kLightGrey, kBlue},
+                  {23, 1, blankRow, kLightGrey, kBlue},
+                  {10, 12, "  F2 ", kBlack, kLightGrey},
+                  {8, 42, "  F7 ", kBlack, kLightGrey},
+                  {8, 49, "SEVENTH FEATURE  ", kBrightWhite, kBlue},
+              });
   // F2 was thrown away: the run still waits and nothing was chosen.
   EXPECT_EQ(site.readInt16("lastmove.dat", 1), 1);
 }
@@ -272,7 +273,8 @@ TEST_P(TenderPanel, ShowsTheChangeForEachNote) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TenderPanel,
     ::testing::Values(
-        Tender{7.50f, {{24, "$ 2.50"}, {36, "$ 7.50"}, {48, "$12.50"}, {60, "$42.50"}, {72, "$92.50"}}},
+        Tender{7.50f,
+               {{24, "$ 2.50"}, {36, "$ 7.50"}, {48, "$12.50"}, {60, "$42.50"}, {72, "$92.50"}}},
         Tender{19.0f, {{24, "$ 0.00"}, {36, "$ 0.00"}, {48, "$ 1.00"}}},
         Tender{19.01f, {{25, "$ 0.99"}, {37, "$ 5.99"}}},
         Tender{49.0f, {{62, "$ 1.00"}, {74, "$51.00"}}},

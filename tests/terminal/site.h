@@ -91,8 +91,8 @@ class TerminalSite {
   // of `today`, no pole, no printer, no password.
   void standard(const DateTime& today) {
     text("FEATURE1.FLM", {"\"THE TEST FEATURE\"", "\"x\"", "\"PG\""});
-    text("ratings.dat", {"G", "PG", "R", "NC-17", "NR", "X", "", "", "", "", "", "", "N", "N",
-                         "Y", "Y", "N", "Y"});
+    text("ratings.dat", {"G", "PG", "R", "NC-17", "NR", "X", "", "", "", "", "", "", "N", "N", "Y",
+                         "Y", "N", "Y"});
     text("TIMES1.DAT", {"\"1:00\",200,Y,Y,N,N,N,N,3", "\"4:00\",200,Y,Y,Y,N,N,N,3",
                         "\"7:05\",200,Y,Y,Y,N,N,N,3", "\"9:30\",200,Y,Y,Y,N,N,N,3",
                         "\"\",0,N,N,N,N,N,N,0", "\"\",0,N,N,N,N,N,N,0", "\"\",0,N,N,N,N,N,N,0"});
@@ -127,7 +127,8 @@ class TerminalSite {
     l[41] = "y";
     for (int c = 4; c < 6; ++c) {
       l[static_cast<std::size_t>(43 + 2 * (c - 4))] = num(prices[static_cast<std::size_t>(2 * c)]);
-      l[static_cast<std::size_t>(44 + 2 * (c - 4))] = num(prices[static_cast<std::size_t>(2 * c + 1)]);
+      l[static_cast<std::size_t>(44 + 2 * (c - 4))] =
+          num(prices[static_cast<std::size_t>(2 * c + 1)]);
     }
     l[47] = names[4];
     l[48] = names[5];
