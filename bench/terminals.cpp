@@ -12,7 +12,6 @@
 // fcntl(F_OFD_SETLKW) is one wait; their sum over the run's length is the share of its time a
 // terminal stood waiting for another.
 #include <fcntl.h>
-#include <sys/syscall.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +33,7 @@
 #include "console/keys.h"
 #include "datafiles/demosite.h"
 #include "platform/clock.h"
+#include "support/lock_watch.h"
 #include "support/pty_harness.h"
 #include "support/sale_keys.h"
 #include "support/slow_printer.h"
@@ -43,6 +43,7 @@ using namespace box::bench;
 using box::test::PtyOptions;
 using box::test::PtyProcess;
 using box::test::SlowPrinter;
+using box::test::waitsForLock;
 
 namespace {
 
@@ -68,14 +69,6 @@ float moneyTotal(const fs::path& file) {
   float v = 0;
   in.read(reinterpret_cast<char*>(&v), sizeof v);
   return in ? v : 0.0f;
-}
-
-bool waitsForLock(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long nr = -1;
-  std::string fd, cmd;
-  in >> nr >> fd >> cmd;
-  return nr == SYS_fcntl && std::strtol(cmd.c_str(), nullptr, 16) == F_OFD_SETLKW;
 }
 
 struct Desk {

@@ -223,20 +223,7 @@ std::string runSalesReport(Console& console) {
     put(s, 14, 8, kLightGrey, kBlue,
         "Each report is also written beside the journals: text for printing,");
     put(s, 15, 8, kLightGrey, kBlue, "a page with charts (.HTM) and a spreadsheet file (.CSV).");
-    const int key = console.readKey();
-    int chosen = 0;
-    if (key == kKeyDown)
-      highlight = highlight % kCount + 1;
-    else if (key == kKeyUp)
-      highlight = highlight == 1 ? kCount : highlight - 1;
-    else if (key >= '1' && key <= '3')
-      highlight = key - '0';
-    else if (key == 'X' || key == 'x')
-      highlight = 4;
-    else if (key == kKeyEnter)
-      chosen = highlight;
-    else if (key == kKeyEsc)
-      chosen = 4;
+    const int chosen = siteMenuKey(console.readKey(), highlight, kCount);
     ReportRange range;
     std::string file;
     if (chosen == 1) {

@@ -180,20 +180,7 @@ void runUtilities(Console& console) {
       const bool on = i == highlight;
       put(s, 7 + i, 26, on ? kBlue : kLightGrey, on ? kLightGrey : kBlue, kItems[i - 1]);
     }
-    const int key = console.readKey();
-    int chosen = 0;
-    if (key == kKeyDown)
-      highlight = highlight % kCount + 1;
-    else if (key == kKeyUp)
-      highlight = highlight == 1 ? kCount : highlight - 1;
-    else if (key == '1' || key == '2')
-      highlight = key - '0';
-    else if (key == 'X' || key == 'x')
-      highlight = 3;
-    else if (key == kKeyEnter)
-      chosen = highlight;
-    else if (key == kKeyEsc)
-      chosen = 3;
+    const int chosen = siteMenuKey(console.readKey(), highlight, kCount);
     if (chosen == 1)
       closeDayTask(console);
     else if (chosen == 2)
@@ -216,6 +203,22 @@ std::string reportFileName(std::string_view journal) {
   if (ext.size() == 3 && ext[0] == 'J' && ext[1] >= '0' && ext[1] <= '9')
     return base + ".R" + ext.substr(1);
   return base + ".RPT";
+}
+
+int siteMenuKey(int key, int& highlight, int count) {
+  if (key == kKeyDown)
+    highlight = highlight % count + 1;
+  else if (key == kKeyUp)
+    highlight = highlight == 1 ? count : highlight - 1;
+  else if (key >= '1' && key < '0' + count)
+    highlight = key - '0';
+  else if (key == 'X' || key == 'x')
+    highlight = count;
+  else if (key == kKeyEnter)
+    return highlight;
+  else if (key == kKeyEsc)
+    return count;
+  return 0;
 }
 
 int drawerPortNumber(std::string_view setting) {

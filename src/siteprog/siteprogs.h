@@ -41,6 +41,11 @@ std::string showSalesReport(Console& console, const ReportRange& range);
 // The report file of a journal: data\JOURNAL\20261222.JNL -> data\JOURNAL\20261222.RPT.
 std::string reportFileName(std::string_view journal);
 
+// A key on a site program's menu of `count` items whose last is "X. Return": Up and Down move
+// the highlight round, a digit or X moves it to that item, Enter gives the highlighted item and
+// Esc the last; 0 while nothing is chosen.
+int siteMenuKey(int key, int& highlight, int count);
+
 // KICKDRW: the serial port its setting names ("COM1", "COM2", "1", "2", any case; empty
 // means COM1), 0 for anything else.
 int drawerPortNumber(std::string_view setting);

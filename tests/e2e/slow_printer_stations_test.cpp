@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include "console/keys.h"
 #include "datafiles/demosite.h"
 #include "platform/clock.h"
+#include "support/lock_watch.h"
 #include "support/pty_harness.h"
 #include "support/sale_keys.h"
 #include "support/slow_printer.h"
@@ -89,16 +89,6 @@ std::vector<int> printedAdultNumbers(const std::string& bytes) {
   for (std::size_t at = bytes.find(kMark); at != std::string::npos; at = bytes.find(kMark, at + 1))
     out.push_back(std::atoi(bytes.c_str() + at + kMark.size()));
   return out;
-}
-
-// Whether a process sleeps in the kernel waiting for a file lock, as /proc shows its system
-// call: fcntl with F_OFD_SETLKW.
-bool waitsForLock(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long nr = -1;
-  std::string fd, cmd;
-  in >> nr >> fd >> cmd;
-  return nr == SYS_fcntl && std::strtol(cmd.c_str(), nullptr, 16) == F_OFD_SETLKW;
 }
 
 // One cash desk: a terminal on its own pseudo-terminal with its own slow printer.
@@ -318,12 +308,12 @@ TEST_F(SlowPrinterSite, WaitsForADosStationHoldingTheFeaturesTicketNumbers) {
   t1.sendKey(' ');
   EXPECT_EQ(sell(two, 1), "") << "feature 2 does not wait for feature 1's numbers";
 
-  const bool waiting = t1.waitUntil([&] { return waitsForLock(t1.pid()); }, kWait);
+  const bool waiting = t1.waitUntil([&] { return test::waitsForLock(t1.pid()); }, kWait);
   EXPECT_TRUE(waiting) << t1.dump();
   // Held for seconds: the terminal still sleeps in the lock and has printed no ticket.
   for (int i = 0; waiting && i < 4; ++i) {
     t1.pump(500);
-    EXPECT_TRUE(waitsForLock(t1.pid())) << i;
+    EXPECT_TRUE(test::waitsForLock(t1.pid())) << i;
   }
   EXPECT_EQ(printedAdultNumbers(one.printer->bytes()).size(), 0u);
   EXPECT_EQ(recordValue<float>(one.totals(data_), 1), 0.0f);
