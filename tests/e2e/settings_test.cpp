@@ -106,7 +106,9 @@ TEST(Settings, TheClockProgramShowsTheClockAndLeavesItWhenNothingIsTyped) {
   ASSERT_TRUE(writeDemoSite(site.dir().string(), systemClock().now()));
   test::PtyProcess p(BOX_BIN_DIR "/CLOKSET", options(site));
   ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Time zone"); }, kWait)) << p.dump();
-  EXPECT_TRUE(screenHas(p, "Sales date (data\\log.dat)")) << p.dump();
+  // The screen may reach the terminal in more than one piece.
+  EXPECT_TRUE(p.waitUntil([&] { return screenHas(p, "Sales date (data\\log.dat)"); }, kWait))
+      << p.dump();
   p.sendKey(kKeyF10);
   EXPECT_EQ(p.waitExit(kWait), 0) << p.dump();
 }

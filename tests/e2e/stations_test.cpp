@@ -18,6 +18,7 @@
 #include "datafiles/demosite.h"
 #include "platform/clock.h"
 #include "support/pty_harness.h"
+#include "support/sale_keys.h"
 
 namespace box {
 namespace {
@@ -131,10 +132,10 @@ TEST_F(Site, TwoTerminalsSellTheSameFeatureAtOnce) {
   const fs::path data = dir_ / "data";
   constexpr int kRounds = 3;
   for (int round = 1; round <= kRounds; ++round) {
-    one->sendKey(kKeyF1);  // ADULT 6.50 + SENIOR 4.75 = 11.25
-    one->sendKey(kKeyF3);
-    two->sendKey(kKeyF1);  // two ADULT = 13.00
-    two->sendKey(kKeyF1);
+    // Keys typed while the last sale still prints are dropped: each sale is typed until the
+    // screen shows it. ADULT 6.50 + SENIOR 4.75 = 11.25 at terminal 1, two ADULT at terminal 2.
+    ASSERT_TRUE(test::enterSale(*one, {kKeyF1, kKeyF3}, 11.25f, kWait)) << one->dump();
+    ASSERT_TRUE(test::enterSale(*two, {kKeyF1, kKeyF1}, 13.0f, kWait)) << two->dump();
     one->sendKey(' ');
     two->sendKey(' ');
     // Each sale ends with its terminal's total; the ticket numbers are written back last.

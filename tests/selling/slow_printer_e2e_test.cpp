@@ -205,7 +205,8 @@ TEST_F(SlowPrinterSale, AStalledPrinterAsksOnceWhileAnotherStationSells) {
   ASSERT_TRUE(p->waitUntil([&] { return totalShows(*p, "$    13.00"); }, kWait)) << p->dump();
   p->sendKey(' ');
   ASSERT_TRUE(p->waitForText(14, 53, "   PRINTER IS OFFLINE!   ", kWait)) << p->dump();
-  EXPECT_EQ(p->text(16, 53, 25), "       Retry? Y/N        ");
+  // The prompt's rows may reach the terminal in more than one piece.
+  EXPECT_TRUE(p->waitForText(16, 53, "       Retry? Y/N        ", kWait)) << p->dump();
 
   // Terminal 2 sells two children of the same feature meanwhile.
   ASSERT_EQ(journalLines().size(), 2u);
@@ -287,8 +288,10 @@ TEST_F(SlowPrinterSale, KilledWhilePrintingThenStartedAgainReusesNoNumber) {
         10, 15, "THE LAST SALE (" + std::to_string(c.adults + 1) + " TICKETS) WAS CUT SHORT",
         kWait))
         << again->dump();
-    EXPECT_EQ(again->text(11, 15, 48), "ITS TICKETS ARE BOOKED; NOT ALL MAY HAVE PRINTED");
-    EXPECT_EQ(again->text(12, 15, 15), " PRESS ANY KEY ");
+    EXPECT_TRUE(
+        again->waitForText(11, 15, "ITS TICKETS ARE BOOKED; NOT ALL MAY HAVE PRINTED", kWait))
+        << again->dump();
+    EXPECT_TRUE(again->waitForText(12, 15, " PRESS ANY KEY ", kWait)) << again->dump();
     again->sendKey(' ');
     // Keys that come while the terminal starts afresh are dropped: F1 is typed until it counts.
     ASSERT_TRUE(test::enterCategoryOneSale(*again, 1, 6.50f, kWait)) << again->dump();
