@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/keys.h"
@@ -181,6 +183,14 @@ TEST_F(Site, TwoTerminalsSellTheSameFeatureAtOnce) {
   EXPECT_EQ(int16(data / "HOUR1.DAT", 13), 3);
   EXPECT_EQ(single(data / "TICKNUM.DAT", 10), 1009.0f);
   EXPECT_EQ(single(data / "TICKNUM.DAT", 30), 1003.0f);
+  // A sale is booked before it prints: the last tickets may still be on their way.
+  for (int tries = 0; tries < 300; ++tries) {
+    const std::string one = slurp(dir_ / "lpt1.out"), two = slurp(dir_ / "lpt2.out");
+    if (count(one, "ADULT $ 6.50 - # ") == 3 && count(one, "SENIOR $ 4.75 - # ") == 3 &&
+        count(two, "ADULT $ 6.50 - # ") == 6)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   const std::string lpt1 = slurp(dir_ / "lpt1.out"), lpt2 = slurp(dir_ / "lpt2.out");
   EXPECT_EQ(count(lpt1, "ADULT $ 6.50 - # "), 3u);
   EXPECT_EQ(count(lpt1, "SENIOR $ 4.75 - # "), 3u);
