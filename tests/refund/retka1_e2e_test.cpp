@@ -115,13 +115,20 @@ TEST(Retka1Program, AReadOnlyJournalStopsTheRefundWithAMessageAndTheProgramIdles
 
   // Waiting for the key, the program sleeps: it neither spins on the journal nor opens the
   // drawer again and again.
+  // A spinning program is seen running at nearly every look; a sleeping one only at the odd
+  // look that meets its once-a-second refresh or the last of its drawing.
   const ProcessSample before = sample(p.pid());
-  (void)p.waitUntil([] { return false; }, 500);
+  int sleeping = 0;
+  constexpr int kLooks = 20;
+  for (int look = 0; look < kLooks; ++look) {
+    (void)p.waitUntil([] { return false; }, 50);
+    if (sample(p.pid()).state == 'S') ++sleeping;
+  }
   const ProcessSample after = sample(p.pid());
   ::testing::Test::RecordProperty("cpu_ticks_while_waiting",
                                   std::to_string(after.ticks - before.ticks));
-  EXPECT_EQ(before.state, 'S');
-  EXPECT_EQ(after.state, 'S');
+  EXPECT_GE(sleeping, kLooks - 4) << "running at " << kLooks - sleeping << " of " << kLooks
+                                  << " looks";
   EXPECT_EQ(site.drawerRuns(), 0);
 
   p.sendKey('x');
