@@ -100,6 +100,23 @@ void drawBoxFrame(Screen& s, const BoxPlace& b) {
   }
 }
 
+// A box drawn over the screen in the menu's colours; close() puts back the cells it covered.
+class OpenBox {
+ public:
+  OpenBox(Screen& s, const std::vector<std::string>& texts)
+      : place(placeBox(texts)),
+        covered_(s, place.top, std::min(place.bottom + 1, Screen::kRows), place.left,
+                 std::min(place.right + 1, Screen::kCols)) {
+    drawBoxFrame(s, place);
+  }
+  void close() { covered_.restore(); }
+
+  const BoxPlace place;
+
+ private:
+  CoveredCells covered_;
+};
+
 }  // namespace
 
 void putText(Screen& s, int row, int col, int fg, int bg, std::string_view cp437) {
@@ -163,10 +180,8 @@ int chooseBox(Console& con, std::string_view question, const std::vector<std::st
   Screen& s = con.screen();
   std::vector<std::string> texts = lines;
   texts.emplace_back(question);
-  const BoxPlace b = placeBox(texts);
-  CoveredCells covered(s, b.top, std::min(b.bottom + 1, Screen::kRows), b.left,
-                       std::min(b.right + 1, Screen::kCols));
-  drawBoxFrame(s, b);
+  OpenBox box(s, texts);
+  const BoxPlace& b = box.place;
   int row = b.top + 1;
   for (const std::string& line : lines)
     putText(s, row++, b.left + 2, kBrightWhite, kBrown, line.substr(0, 70));
@@ -175,12 +190,12 @@ int chooseBox(Console& con, std::string_view question, const std::vector<std::st
   for (;;) {
     const int key = con.readKey();
     if (key == kKeyEsc) {
-      covered.restore();
+      box.close();
       return -1;
     }
     for (std::size_t i = 0; i < letters.size(); ++i) {
       if (key > 0 && key < 256 && lowerAscii(static_cast<char>(key)) == lowerAscii(letters[i])) {
-        covered.restore();
+        box.close();
         return static_cast<int>(i);
       }
     }
@@ -191,10 +206,8 @@ bool confirmBox(Console& con, std::string_view question, const std::vector<std::
   Screen& s = con.screen();
   std::vector<std::string> texts = lines;
   texts.push_back(std::string(question) + "  Y/N");
-  const BoxPlace b = placeBox(texts);
-  CoveredCells covered(s, b.top, std::min(b.bottom + 1, Screen::kRows), b.left,
-                       std::min(b.right + 1, Screen::kCols));
-  drawBoxFrame(s, b);
+  OpenBox box(s, texts);
+  const BoxPlace& b = box.place;
   int row = b.top + 1;
   for (const std::string& line : lines)
     putText(s, row++, b.left + 2, kBrightWhite, kBrown, line.substr(0, 70));
@@ -205,7 +218,7 @@ bool confirmBox(Console& con, std::string_view question, const std::vector<std::
   for (;;) {
     const int key = con.readKey();
     if (key == 'Y' || key == 'y' || key == 'N' || key == 'n' || key == kKeyEsc) {
-      covered.restore();
+      box.close();
       return key == 'Y' || key == 'y';
     }
   }
@@ -216,10 +229,8 @@ LeaveChoice askUnsavedChanges(Console& con) {
   const std::vector<std::string> texts = {"The changes on this screen are not saved.",
                                           "Y saves them, N leaves them unsaved,",
                                           "Esc goes back to editing.", "Save the changes?  Y/N"};
-  const BoxPlace b = placeBox(texts);
-  CoveredCells covered(s, b.top, std::min(b.bottom + 1, Screen::kRows), b.left,
-                       std::min(b.right + 1, Screen::kCols));
-  drawBoxFrame(s, b);
+  OpenBox box(s, texts);
+  const BoxPlace& b = box.place;
   for (int i = 0; i < 3; ++i)
     putText(s, b.top + 1 + i, b.left + 2, kBrightWhite, kBrown, texts[static_cast<std::size_t>(i)]);
   putText(s, b.top + 4, b.left + 2, kYellow, kBrown, "Save the changes?");
@@ -236,7 +247,7 @@ LeaveChoice askUnsavedChanges(Console& con) {
       choice = LeaveChoice::Stay;
     else
       continue;
-    covered.restore();
+    box.close();
     return choice;
   }
 }
@@ -247,10 +258,8 @@ void messageBox(Console& con, std::string_view title, const std::vector<std::str
   texts.emplace_back(title);
   texts.insert(texts.end(), lines.begin(), lines.end());
   texts.emplace_back("Press any key");
-  const BoxPlace b = placeBox(texts);
-  CoveredCells covered(s, b.top, std::min(b.bottom + 1, Screen::kRows), b.left,
-                       std::min(b.right + 1, Screen::kCols));
-  drawBoxFrame(s, b);
+  OpenBox box(s, texts);
+  const BoxPlace& b = box.place;
   putText(s, b.top + 1, b.left + 2, kYellow, kBrown, title.substr(0, 70));
   int row = b.top + 2;
   for (const std::string& line : lines) {
@@ -260,17 +269,15 @@ void messageBox(Console& con, std::string_view title, const std::vector<std::str
   putText(s, b.bottom - 1, b.left + 2, kLightCyan, kBrown, "Press any key");
   s.showCursor(false);
   (void)con.readKey();
-  covered.restore();
+  box.close();
 }
 
 std::optional<std::string> askHidden(Console& con, std::string_view prompt, int length) {
   Screen& s = con.screen();
   const std::vector<std::string> texts = {std::string(prompt) + "  " + std::string(length, ' '),
                                           "Enter takes it, Esc goes back."};
-  const BoxPlace b = placeBox(texts);
-  CoveredCells covered(s, b.top, std::min(b.bottom + 1, Screen::kRows), b.left,
-                       std::min(b.right + 1, Screen::kCols));
-  drawBoxFrame(s, b);
+  OpenBox box(s, texts);
+  const BoxPlace& b = box.place;
   putText(s, b.top + 1, b.left + 2, kYellow, kBrown, prompt.substr(0, 60));
   putText(s, b.top + 2, b.left + 2, kLightCyan, kBrown, texts[1]);
   const int col = b.left + 4 + static_cast<int>(std::min<std::size_t>(prompt.size(), 60));
@@ -289,7 +296,7 @@ std::optional<std::string> askHidden(Console& con, std::string_view prompt, int 
     const int r = editHidden(con, typed, length, hooks);
     if (escaped || r == kEditEnter) break;
   }
-  covered.restore();
+  box.close();
   if (escaped) return std::nullopt;
   return trimmedRight(typed);
 }

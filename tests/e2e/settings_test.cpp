@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "console/keys.h"
 #include "datafiles/demosite.h"
 #include "platform/clock.h"
 #include "support/pty_harness.h"
+#include "support/temp_site.h"
 
 namespace box {
 namespace {
@@ -20,34 +19,13 @@ namespace fs = std::filesystem;
 
 constexpr int kWait = 5000;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool screenHas(const test::PtyProcess& p, const std::string& text) {
   for (int row = 1; row <= 25; ++row)
     if (p.rowText(row).find(text) != std::string::npos) return true;
   return false;
 }
 
-class Site {
- public:
-  Site() {
-    std::string templ = (fs::temp_directory_path() / "box-settings-e2e-XXXXXX").string();
-    if (mkdtemp(templ.data()) != nullptr) dir_ = templ;
-  }
-  ~Site() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
-
-test::PtyOptions options(const Site& site) {
+test::PtyOptions options(const test::TempSite& site) {
   test::PtyOptions o;
   o.cwd = site.dir().string();
   o.env = {{"PATH", "/usr/bin:/bin"},
@@ -59,10 +37,10 @@ test::PtyOptions options(const Site& site) {
 }
 
 TEST(Settings, TheNewAdultPriceSellsAtTheTerminalsNextStart) {
-  Site site;
-  ASSERT_FALSE(site.dir().empty());
+  test::TempSite site{"box-settings-e2e"};
+  ASSERT_TRUE(site.made());
   ASSERT_TRUE(writeDemoSite(site.dir().string(), systemClock().now()));
-  const std::string theatreBefore = slurp(site.dir() / "data" / "QVS.CFG");
+  const std::string theatreBefore = test::TempSite::get(site.dir() / "data" / "QVS.CFG");
   test::PtyProcess p(BOX_BIN_DIR "/korvelt", options(site));
   ASSERT_TRUE(p.waitForText(20, 30, " SYSTEM INITIALIZED ", kWait)) << p.dump();
 
@@ -92,7 +70,7 @@ TEST(Settings, TheNewAdultPriceSellsAtTheTerminalsNextStart) {
   ASSERT_TRUE(p.waitForText(11, 21, "$ 8.00", kWait)) << p.dump();
 
   // One line of the theatre file changed: the base price.
-  const std::string after = slurp(site.dir() / "data" / "QVS.CFG");
+  const std::string after = test::TempSite::get(site.dir() / "data" / "QVS.CFG");
   std::string expected = theatreBefore;
   const std::size_t at = expected.find("\r\n6.25\r\n");
   ASSERT_NE(at, std::string::npos) << theatreBefore;
@@ -101,8 +79,8 @@ TEST(Settings, TheNewAdultPriceSellsAtTheTerminalsNextStart) {
 }
 
 TEST(Settings, TheClockProgramShowsTheClockAndLeavesItWhenNothingIsTyped) {
-  Site site;
-  ASSERT_FALSE(site.dir().empty());
+  test::TempSite site{"box-settings-e2e"};
+  ASSERT_TRUE(site.made());
   ASSERT_TRUE(writeDemoSite(site.dir().string(), systemClock().now()));
   test::PtyProcess p(BOX_BIN_DIR "/CLOKSET", options(site));
   ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Time zone"); }, kWait)) << p.dump();
