@@ -218,14 +218,7 @@ class MenuRun {
   // A program that cannot be started is named on the bottom working row; the menu then comes
   // back on a key, or by itself after a while.
   MenuEnd cannotStart(std::string_view program, const std::string& why) {
-    std::string text = " Cannot start " + std::string(program) + ": " + why + " - Press any key ";
-    if (text.size() > 80) text.resize(80);
-    s_.viewPrint();
-    paint(s_, 24, 1, kBrightWhite, kBlue, std::string(80, ' '));
-    paint(s_, 24, 1 + (80 - static_cast<int>(text.size())) / 2, kBrightWhite, kRed, text);
-    s_.showCursor(false);
-    con_.beep();
-    (void)con_.waitKey(con_.clock().monotonicMs() + kMessageMs);
+    showBottomMessage(" Cannot start " + std::string(program) + ": " + why + " - Press any key ");
     return MenuEnd::Restart;
   }
 
@@ -234,7 +227,12 @@ class MenuRun {
   // out of reach shows on the status board instead.
   void tellFileFault(std::string_view file, Status st) {
     if (!st.is(ErrorCode::AccessDenied) && !st.is(ErrorCode::DiskFull)) return;
-    std::string text = " " + fileFault(file, st.code()) + " - Press any key ";
+    showBottomMessage(" " + fileFault(file, st.code()) + " - Press any key ");
+  }
+
+  // A message centred on the bottom working row, white on red, with a beep; it stays until a
+  // key or a while has passed.
+  void showBottomMessage(std::string text) {
     if (text.size() > 80) text.resize(80);
     s_.viewPrint();
     paint(s_, 24, 1, kBrightWhite, kBlue, std::string(80, ' '));
