@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "support/pty_harness.h"
 #include "support/sale_keys.h"
+#include "support/text_count.h"
 
 namespace box {
 namespace {
@@ -36,13 +37,7 @@ std::string slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::size_t count(const std::string& haystack, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1))
-    ++n;
-  return n;
-}
+using test::count;
 
 float single(const fs::path& p, int record) {
   const std::string b = slurp(p);

@@ -18,6 +18,7 @@
 #include "datafiles/demosite.h"
 #include "platform/clock.h"
 #include "support/pty_harness.h"
+#include "support/text_count.h"
 
 namespace box {
 namespace {
@@ -47,13 +48,7 @@ std::string unquoted(std::string s) {
   return s;
 }
 
-std::size_t count(const std::string& haystack, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1))
-    ++n;
-  return n;
-}
+using test::count;
 
 // A money amount under a "$" mask with `digits` positions before the point.
 std::string dollars(float amount, int digits) {

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "sale_site.h"
 #include "support/pty_harness.h"
+#include "support/text_count.h"
 
 namespace box {
 namespace {
@@ -16,13 +17,7 @@ namespace {
 using test::PtyProcess;
 using test::slurp;
 
-std::size_t count(const std::string& haystack, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1))
-    ++n;
-  return n;
-}
+using test::count;
 
 std::string journalOf(const std::filesystem::path& dir) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "data")) {
