@@ -94,7 +94,9 @@ void sellUntilStopped(Desk& d, const std::atomic<bool>& stop) {
   std::optional<Steady::time_point> pressed;
   while (!stop) {
     // The terminal drops keys typed while it prints, so they are typed until they count.
-    if (!test::enterCategoryOneSale(t, 4, 6.50f, 30000, [&] { return stop.load(); })) break;
+    if (!test::enterSale(t, {kKeyF1, kKeyF1, kKeyF1, kKeyF1}, kSaleAmount, 30000,
+                         [&] { return stop.load(); }))
+      break;
     if (pressed) d.saleMs.push_back(msSince(*pressed));
     t.sendKey(' ');
     pressed = Steady::now();

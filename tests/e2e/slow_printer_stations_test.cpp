@@ -156,7 +156,7 @@ class SlowPrinterSite : public ::testing::Test {
   std::string sell(Desk& d, int sales) const {
     PtyProcess& t = *d.terminal;
     for (int i = 1; i <= sales; ++i) {
-      if (!test::enterCategoryOneSale(t, 4, 6.50f, kWait))
+      if (!test::enterSale(t, {kKeyF1, kKeyF1, kKeyF1, kKeyF1}, kSaleAmount, kWait))
         return "no sale prompt at sale " + std::to_string(i) + "\n" + t.dump();
       t.sendKey(' ');
       const bool booked = t.waitUntil(

@@ -294,7 +294,7 @@ TEST_F(SlowPrinterSale, KilledWhilePrintingThenStartedAgainReusesNoNumber) {
     EXPECT_TRUE(again->waitForText(12, 15, " PRESS ANY KEY ", kWait)) << again->dump();
     again->sendKey(' ');
     // Keys that come while the terminal starts afresh are dropped: F1 is typed until it counts.
-    ASSERT_TRUE(test::enterCategoryOneSale(*again, 1, 6.50f, kWait)) << again->dump();
+    ASSERT_TRUE(test::enterSale(*again, {kKeyF1}, 6.50f, kWait)) << again->dump();
     again->sendKey(' ');
     ASSERT_TRUE(again->waitUntil([&] { return lastSaleShows(*again, "$     6.50"); }, kWait))
         << again->dump();

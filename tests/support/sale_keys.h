@@ -21,36 +21,17 @@ inline float shownSaleTotal(const PtyProcess& t) {
   return dollar == std::string::npos ? -1.0f : std::strtof(text.c_str() + dollar + 1, nullptr);
 }
 
-// Types `tickets` tickets of category 1 (F1, priced `price`) and waits for the print prompt.
-// A terminal drops the keys typed while it still prints the last sale, so the keys that did
-// not count are typed again until the panel shows them all. False after `timeoutMs` or once
-// `stop` says so.
-inline bool enterCategoryOneSale(PtyProcess& t, int tickets, float price, int timeoutMs,
-                                 const std::function<bool()>& stop = {}) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  const auto counted = [&] {
-    const float shown = shownSaleTotal(t);
-    return shown < 0 ? -1 : static_cast<int>(std::lround(shown / price));
-  };
-  while (std::chrono::steady_clock::now() < until && !(stop && stop())) {
-    const int have = counted();
-    if (have == tickets && t.text(14, 54, 8) == "SPACEBAR") return true;
-    if (have >= 0 && have < tickets)
-      for (int k = have; k < tickets; ++k) t.sendKey(kKeyF1);
-    (void)t.waitUntil([&] { return counted() == tickets && t.text(14, 54, 8) == "SPACEBAR"; }, 150);
-  }
-  return false;
-}
-
 // Types a sale of mixed categories (`keys`, F1-F6) until the panel shows `total` and the print
 // prompt. Keys dropped while the last sale printed are typed again once the panel is back at 0;
 // a sale only part counted is cancelled with F7 and typed afresh.
-inline bool enterSale(PtyProcess& t, const std::vector<int>& keys, float total, int timeoutMs) {
+// False after `timeoutMs` or once `stop` says so.
+inline bool enterSale(PtyProcess& t, const std::vector<int>& keys, float total, int timeoutMs,
+                      const std::function<bool()>& stop = {}) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   const auto ready = [&] {
     return std::fabs(shownSaleTotal(t) - total) < 0.005f && t.text(14, 54, 8) == "SPACEBAR";
   };
-  while (std::chrono::steady_clock::now() < until) {
+  while (std::chrono::steady_clock::now() < until && !(stop && stop())) {
     if (ready()) return true;
     const float shown = shownSaleTotal(t);
     // F7 cancels only while the print prompt shows a sale being typed; without one it would
