@@ -29,10 +29,10 @@ using test::SlowShare;
 // with the tickets printed, counted as the share counts: every part of a name looked up is a
 // request. The first sale of a day also makes the day's journal and the sale note.
 // To come down to 30.
-constexpr std::uint64_t kFirstSaleRequestsAtMost = 302;
-constexpr std::uint64_t kSaleRequestsAtMost = 283;
+constexpr std::uint64_t kFirstSaleRequestsAtMost = 278;
+constexpr std::uint64_t kSaleRequestsAtMost = 249;
 // One tick of the sale screen's one-second timer (the seat refresh). To come down to 4.
-constexpr std::uint64_t kIdleRequestsPerSecondAtMost = 14;
+constexpr std::uint64_t kIdleRequestsPerSecondAtMost = 12;
 
 const std::string kTicketMark = "ADULT $ 6.50 - # ";
 
