@@ -58,7 +58,8 @@ FoundNames& foundNames() {
 
 // Empty when the current directory cannot be told (then nothing is kept).
 std::string keyOf(std::string_view dosName) {
-  if (!dosName.empty() && dosName.front() == '/') return std::string(1, '\0') + std::string(dosName);
+  if (!dosName.empty() && dosName.front() == '/')
+    return std::string(1, '\0') + std::string(dosName);
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr) return {};
   std::string key(cwd);

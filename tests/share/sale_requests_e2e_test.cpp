@@ -83,14 +83,14 @@ TEST_F(TerminalOnShare, AFourTicketSaleStaysWithinItsRequests) {
     ASSERT_TRUE(share_->waitQuiet(1500, 5000));
     const RequestCounts before = share_->counts();
     t.sendKey(' ');
-    ASSERT_TRUE(t.waitUntil([&] { return test::count(printed(), kTicketMark) == 4u * sale; },
-                            10000))
+    ASSERT_TRUE(
+        t.waitUntil([&] { return test::count(printed(), kTicketMark) == 4u * sale; }, 10000))
         << t.dump();
     ASSERT_TRUE(t.waitUntil([&] { return test::shownSaleTotal(t) == 0.0f; }, 10000)) << t.dump();
     ASSERT_TRUE(share_->waitQuiet(200, 5000));
     const RequestCounts used = share_->counts() - before;
-    std::printf("sale %d: %llu requests: %s\n", sale,
-                static_cast<unsigned long long>(used.total()), used.byKind().c_str());
+    std::printf("sale %d: %llu requests: %s\n", sale, static_cast<unsigned long long>(used.total()),
+                used.byKind().c_str());
     EXPECT_LE(used.total(), sale == 1 ? kFirstSaleRequestsAtMost : kSaleRequestsAtMost)
         << used.byKind();
     EXPECT_GE(used[Req::Fsync], 1u) << "the sale is made durable on the server";

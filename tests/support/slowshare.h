@@ -64,10 +64,10 @@ enum class Req : int {
 inline constexpr std::size_t kReqKinds = static_cast<std::size_t>(Req::Count_);
 
 inline constexpr std::array<std::string_view, kReqKinds> kReqNames = {
-    "lookup",  "getattr", "setattr", "open",       "create",  "read",     "write",
-    "flush",   "release", "fsync",   "getlk",      "setlk",   "setlkw",   "opendir",
-    "readdir", "releasedir", "unlink", "rename",   "mkdir",   "rmdir",    "mknod",
-    "symlink", "readlink", "link",   "statfs",     "forget"};
+    "lookup",  "getattr",    "setattr", "open",   "create", "read",   "write",
+    "flush",   "release",    "fsync",   "getlk",  "setlk",  "setlkw", "opendir",
+    "readdir", "releasedir", "unlink",  "rename", "mkdir",  "rmdir",  "mknod",
+    "symlink", "readlink",   "link",    "statfs", "forget"};
 
 // The file both sides map: the share writes the counts, tests and benchmarks read them and
 // set the delay, without a request of their own.

@@ -68,9 +68,7 @@ Node root;
 std::mutex nodesMutex;
 std::map<std::pair<dev_t, ino_t>, Node*> nodes;
 
-Node* nodeOf(fuse_ino_t ino) {
-  return ino == FUSE_ROOT_ID ? &root : reinterpret_cast<Node*>(ino);
-}
+Node* nodeOf(fuse_ino_t ino) { return ino == FUSE_ROOT_ID ? &root : reinterpret_cast<Node*>(ino); }
 
 std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -180,10 +178,14 @@ void opSetattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int set, fuse_
   if (rc == 0 && (set & (FUSE_SET_ATTR_ATIME | FUSE_SET_ATTR_MTIME)) != 0) {
     timespec tv[2];
     tv[0].tv_nsec = tv[1].tv_nsec = UTIME_OMIT;
-    if ((set & FUSE_SET_ATTR_ATIME_NOW) != 0) tv[0].tv_nsec = UTIME_NOW;
-    else if ((set & FUSE_SET_ATTR_ATIME) != 0) tv[0] = attr->st_atim;
-    if ((set & FUSE_SET_ATTR_MTIME_NOW) != 0) tv[1].tv_nsec = UTIME_NOW;
-    else if ((set & FUSE_SET_ATTR_MTIME) != 0) tv[1] = attr->st_mtim;
+    if ((set & FUSE_SET_ATTR_ATIME_NOW) != 0)
+      tv[0].tv_nsec = UTIME_NOW;
+    else if ((set & FUSE_SET_ATTR_ATIME) != 0)
+      tv[0] = attr->st_atim;
+    if ((set & FUSE_SET_ATTR_MTIME_NOW) != 0)
+      tv[1].tv_nsec = UTIME_NOW;
+    else if ((set & FUSE_SET_ATTR_MTIME) != 0)
+      tv[1] = attr->st_mtim;
     rc = utimensat(AT_FDCWD, path.c_str(), tv, 0);
   }
   if (rc != 0) {
@@ -255,9 +257,9 @@ void opRmdir(fuse_req_t req, fuse_ino_t parent, const char* name) {
 void opRename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t newparent,
               const char* newname, unsigned int flags) {
   arrive(Req::Rename);
-  const int rc = flags != 0 ? renameat2(nodeOf(parent)->fd, name, nodeOf(newparent)->fd,
-                                        newname, flags)
-                            : renameat(nodeOf(parent)->fd, name, nodeOf(newparent)->fd, newname);
+  const int rc = flags != 0
+                     ? renameat2(nodeOf(parent)->fd, name, nodeOf(newparent)->fd, newname, flags)
+                     : renameat(nodeOf(parent)->fd, name, nodeOf(newparent)->fd, newname);
   fuse_reply_err(req, rc != 0 ? errno : 0);
 }
 
@@ -524,9 +526,9 @@ int main(int argc, char** argv) {
   umask(0);  // the kernel has applied the caller's umask already
 
   const int bfd = open(argv[3], O_RDWR | O_CLOEXEC);
-  void* map = bfd < 0 ? MAP_FAILED
-                      : mmap(nullptr, sizeof(ShareBoard), PROT_READ | PROT_WRITE, MAP_SHARED,
-                             bfd, 0);
+  void* map = bfd < 0
+                  ? MAP_FAILED
+                  : mmap(nullptr, sizeof(ShareBoard), PROT_READ | PROT_WRITE, MAP_SHARED, bfd, 0);
   if (map == MAP_FAILED) return fail(std::string("counts file: ") + std::strerror(errno));
   close(bfd);
   board = static_cast<ShareBoard*>(map);
