@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "datafiles/demosite.h"
+#include "datafiles/journal.h"
+#include "datafiles/salerecord.h"
 #include "terminal/commit.h"
 #include "terminal/terminal.h"
 
@@ -163,6 +165,24 @@ inline int commitSalesUntil(TerminalContext& ctx, Steady::time_point until) {
   int sales = 0;
   while (Steady::now() < until && commitFourTickets(ctx)) ++sales;
   return sales;
+}
+
+// The file work of one 4-ticket sale on the demo site, as the terminal's commit does it:
+// two adults, a child and a senior for feature 1's 8:30 booked, then the note cleared as
+// once the tickets are out. True when both went through.
+inline bool commitDemoSale(const JournalPointer& pointer) {
+  SaleOrder order;
+  order.feature = 1;
+  order.showing = 4;
+  order.counts = {2, 1, 1, 0, 0, 0};
+  order.prices = {6.5f, 4.25f, 4.75f, 0, 0, 0};
+  order.categoryNames = {"ADULT", "CHILD", "SENIOR", "", "", ""};
+  order.featureTitle = "THE LONG VOYAGE HOME";
+  order.showTimeText = "8:30";
+  order.journalName = pointer.journalName;
+  order.time = "19:05:30";
+  SaleFault fault;
+  return bookSaleRecords(order, fault).isOk() && markSalePrinted().isOk();
 }
 
 // The sales of two stations selling at once.

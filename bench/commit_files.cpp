@@ -24,26 +24,11 @@ namespace {
 using namespace box;
 using namespace box::bench;
 
-bool commitOnce(const JournalPointer& pointer) {
-  SaleOrder order;
-  order.feature = 1;
-  order.showing = 4;
-  order.counts = {2, 1, 1, 0, 0, 0};
-  order.prices = {6.5f, 4.25f, 4.75f, 0, 0, 0};
-  order.categoryNames = {"ADULT", "CHILD", "SENIOR", "", "", ""};
-  order.featureTitle = "THE LONG VOYAGE HOME";
-  order.showTimeText = "8:30";
-  order.journalName = pointer.journalName;
-  order.time = "19:05:30";
-  SaleFault fault;
-  return bookSaleRecords(order, fault).isOk() && markSalePrinted().isOk();
-}
-
 double medianUs(const JournalPointer& pointer, int runs) {
   std::vector<double> us;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Steady::now();
-    if (!commitOnce(pointer)) {
+    if (!commitDemoSale(pointer)) {
       std::fprintf(stderr, "commit failed\n");
       std::exit(1);
     }
@@ -74,11 +59,11 @@ int main(int argc, char** argv) {
   {
     FaultInjector count;
     setDurableCommits(false);
-    (void)commitOnce(pointer);
+    (void)commitDemoSale(pointer);
     const long noFlush = count.totalCalls();
     count.resetCounts();
     setDurableCommits(true);
-    (void)commitOnce(pointer);
+    (void)commitDemoSale(pointer);
     std::printf("  file-system calls per commit: %ld without flush, %ld with\n", noFlush,
                 count.totalCalls());
     const char* names[] = {"open", "close", "read",      "pread",  "write",   "pwrite", "fstat",

@@ -21,6 +21,7 @@ args_for() {
     refund_commit) echo "200 $idle" ;;
     stations) echo 3 ;;
     terminals) echo 8 ;;
+    slow_share) echo "4 2000" ;;
     *) echo "" ;;
   esac
 }

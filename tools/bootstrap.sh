@@ -17,6 +17,8 @@ packages=(
   clang            # the fuzz build
   clang-format     # the format check
   chromium         # the report page is checked in a real browser
+  libfuse3-dev     # the slow share of the request-count tests and benchmark
+  fuse3            # /dev/fuse's helper and the kernel module's settings
 )
 
 # libFuzzer and the sanitizer runtimes of the clang the release offers.

@@ -1,6 +1,12 @@
 #include "platform/dosname.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/syscalls.h"
@@ -37,9 +43,56 @@ std::string scanFor(const std::string& dir, std::string_view name) {
   return best;
 }
 
-}  // namespace
+// Every name this process has found, by the directory it was resolved from and the name as
+// written. A host path does not depend on the directory.
+struct FoundNames {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::string> paths;
+};
+constexpr std::size_t kMostNames = 4096;  // a site has a few hundred; past this, start again
 
-std::string resolveDosPath(std::string_view dosName) {
+FoundNames& foundNames() {
+  static FoundNames names;
+  return names;
+}
+
+// Empty when the current directory cannot be told (then nothing is kept).
+std::string keyOf(std::string_view dosName) {
+  if (!dosName.empty() && dosName.front() == '/')
+    return std::string(1, '\0') + std::string(dosName);
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return {};
+  std::string key(cwd);
+  key += '\0';
+  key += dosName;
+  return key;
+}
+
+std::optional<std::string> knownPath(const std::string& key) {
+  if (key.empty()) return std::nullopt;
+  FoundNames& names = foundNames();
+  std::lock_guard<std::mutex> lock(names.mutex);
+  auto it = names.paths.find(key);
+  if (it == names.paths.end()) return std::nullopt;
+  return it->second;
+}
+
+void keepPath(const std::string& key, const std::string& path) {
+  if (key.empty()) return;
+  FoundNames& names = foundNames();
+  std::lock_guard<std::mutex> lock(names.mutex);
+  if (names.paths.size() >= kMostNames) names.paths.clear();
+  names.paths[key] = path;
+}
+
+void forgetPath(const std::string& key) {
+  FoundNames& names = foundNames();
+  std::lock_guard<std::mutex> lock(names.mutex);
+  names.paths.erase(key);
+}
+
+// The name looked up on the disk, part by part; `allFound` tells whether every part exists.
+std::string resolveOnDisk(std::string_view dosName, bool& allFound) {
   std::string_view rest = dosName;
   std::string base;
   if (rest.size() >= 2 && rest[1] == ':' &&
@@ -80,7 +133,54 @@ std::string resolveDosPath(std::string_view dosName) {
     }
     base = join(base, upperAscii(part));
   }
+  allFound = !missing;
   return base.empty() ? std::string(".") : base;
+}
+
+// Looked up on the disk; kept when it was all there.
+std::string resolveAndKeep(std::string_view dosName, const std::string& key) {
+  bool found = false;
+  std::string path = resolveOnDisk(dosName, found);
+  if (found) keepPath(key, path);
+  return path;
+}
+
+int openPath(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = sys::open(path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+std::string resolveDosPath(std::string_view dosName) {
+  const std::string key = keyOf(dosName);
+  if (std::optional<std::string> known = knownPath(key)) {
+    struct stat st {};
+    if (sys::stat(known->c_str(), &st) == 0) return *known;
+    forgetPath(key);  // renamed, removed or made anew in another spelling since
+  }
+  return resolveAndKeep(dosName, key);
+}
+
+int openDosPath(std::string_view dosName, int flags, mode_t mode, std::string& hostPath) {
+  const std::string key = keyOf(dosName);
+  // A name found before is opened as it was found; an exclusive create asks the disk afresh.
+  if (std::optional<std::string> known = (flags & O_EXCL) != 0 ? std::nullopt : knownPath(key)) {
+    hostPath = *known;
+    // Not created under the old spelling: a file made anew in another spelling is found first.
+    const int fd = openPath(hostPath, flags & ~O_CREAT, mode);
+    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+    forgetPath(key);
+  }
+  hostPath = resolveAndKeep(dosName, key);
+  const int fd = openPath(hostPath, flags, mode);
+  const int err = errno;
+  if (fd >= 0) keepPath(key, hostPath);  // also a file this open created
+  errno = err;
+  return fd;
 }
 
 }  // namespace box

@@ -12,13 +12,23 @@
 // components are still matched without regard to case).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
 namespace box {
 
 // Host path for a DOS name, relative to the current directory unless the name is a host path.
+// A name found before costs one stat (that it is still there) and no directory scan.
 std::string resolveDosPath(std::string_view dosName);
+
+// Opens a DOS name as open(2) would (flags, mode; -1 and errno on failure) without a stat: by
+// the path found before, and only when that open finds nothing (ENOENT) by a fresh lookup and
+// one more open. With O_CREAT a name found before is opened without it first, so that a file
+// made anew in another spelling meanwhile is opened rather than given a twin. `hostPath`
+// gets the path opened, or last tried.
+int openDosPath(std::string_view dosName, int flags, mode_t mode, std::string& hostPath);
 
 // Upper case as DOS folds names: only a-z change; code page 437 letters above 127 stay.
 inline char upperAscii(char c) {
