@@ -100,12 +100,14 @@ TEST_F(Daybook, AReportFileItMayNotWriteIsNamedAndTheEarlierOneKept) {
     file = showSalesReport(con, today);
   }
   EXPECT_EQ(file, "");
-  EXPECT_NE(
-      con.rowText(3).find("The report was not written: data\\JOURNAL\\20260314.RPT is read-only"),
-      std::string::npos)
-      << con.rowText(3);
   std::string screen;
   for (int r = 3; r <= 8; ++r) screen += con.rowText(r) + "\n";
+  EXPECT_NE(screen.find("The report was not written; an earlier one is kept as it was:"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("data\\JOURNAL\\20260314.RPT is read-only or may not be written"),
+            std::string::npos)
+      << screen;
   EXPECT_NE(screen.find("The spreadsheet file data\\JOURNAL\\20260314.CSV cannot be written."),
             std::string::npos)
       << screen;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <filesystem>
-#include <map>
 
 #include "console/keys.h"
 #include "console/memconsole.h"
@@ -45,31 +44,6 @@ class DayStart : public test::SiteTest {
     putSingle("data/TICKNUM.DAT", 485, 77.0f);
   }
 };
-
-// Every file of the site and its bytes, and every folder.
-std::map<std::string, std::string> siteTree(const std::filesystem::path& dir) {
-  std::map<std::string, std::string> tree;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    const std::string rel = std::filesystem::relative(e.path(), dir).string();
-    tree[rel] = e.is_directory() ? std::string("(folder)") : test::TempSite::get(e.path());
-  }
-  return tree;
-}
-
-std::string treeDifference(const std::map<std::string, std::string>& before,
-                           const std::map<std::string, std::string>& after) {
-  std::string out;
-  for (const auto& [name, bytes] : before) {
-    const auto it = after.find(name);
-    if (it == after.end())
-      out += name + " is gone\n";
-    else if (it->second != bytes)
-      out += name + " changed\n";
-  }
-  for (const auto& [name, bytes] : after)
-    if (!before.count(name)) out += name + " is new\n";
-  return out;
-}
 
 TEST_F(DayStart, WritesThePointerClearsTheCountersKeepsTicketNumbers) {
   writeSoldDay();
@@ -268,16 +242,11 @@ TEST_F(DayStart, AWriteThatFailsAtAnyPointLeavesTheDayExactlyAsItWas) {
   put("data/SHOWTIME.DAT", "");  // every record still to be written: the file grows
   putInt16("data/SHOWTIME.DAT", 3, 4);
   ASSERT_TRUE(SiteLock::acquire()->release().isOk());  // the lock files, as after any start
-  const auto before = siteTree(dir_);
+  const Tree before = tree();
   for (const Sys kind : {Sys::Pwrite, Sys::Fdatasync}) {
     SCOPED_TRACE(kind == Sys::Pwrite ? "writes" : "flushes");
     std::filesystem::remove_all(dir_ / "data");
-    for (const auto& [name, bytes] : before) {
-      if (bytes == "(folder)")
-        std::filesystem::create_directories(dir_ / name);
-      else
-        put(name, bytes);
-    }
+    putTree(before);
     int failures = 0;
     for (int nth = 1; nth < 200; ++nth) {
       SCOPED_TRACE("the failing one: " + std::to_string(nth));
@@ -292,7 +261,7 @@ TEST_F(DayStart, AWriteThatFailsAtAnyPointLeavesTheDayExactlyAsItWas) {
       if (rc == 0) break;
       ++failures;
       EXPECT_NE(con.rowText(5).find("61 disk full"), std::string::npos) << con.rowText(5);
-      ASSERT_EQ(treeDifference(before, siteTree(dir_)), "");
+      ASSERT_EQ(treeDifference(before, tree()), "");
     }
     EXPECT_GE(failures, 5) << "the day start writes and flushes more files than that";
     EXPECT_EQ(get("data/log.dat"), "\"data\\JOURNAL\\20260314.JNL\"\r\n\"03-14-2026\"\r\n");
