@@ -179,7 +179,7 @@ std::string showSalesReport(Console& console, const ReportRange& range) {
       beside = ", with .CSV.";
     head.push_back("Written to " + rpt + " for printing" + (beside.empty() ? "." : beside));
   } else {
-    head.push_back("The report was not written; an earlier one is kept as it was:");
+    head.push_back("The report was not written; any earlier one stays as it was:");
     head.push_back(fileFault(rpt, st.code()));
   }
   // The page's full path, to open from any PC of the share.

@@ -117,7 +117,11 @@ class DayUndo {
 
 Status clearFeature(int n, DayUndo& undo, DayFileRefusal& fault) {
   const std::string seatsName = seatsFileName(n), hoursName = attendanceFileName(n);
-  if (!fileExists(seatsName) && !fileExists(hoursName)) return Status::ok();
+  const bool haveSeats = fileExists(seatsName), haveHours = fileExists(hoursName);
+  if (!haveSeats && !haveHours) return Status::ok();
+  // The one of the pair that is missing is made, as the terminal would.
+  if (!haveSeats) undo.made(seatsName);
+  if (!haveHours) undo.made(hoursName);
   // Seats first, then attendance, held together: the terminal's order for one booking.
   Result<RecordFile> seats = openLocked(seatsName);
   if (!seats) return failedAt(fault, seatsName, seats.status());

@@ -102,7 +102,7 @@ TEST_F(Daybook, AReportFileItMayNotWriteIsNamedAndTheEarlierOneKept) {
   EXPECT_EQ(file, "");
   std::string screen;
   for (int r = 3; r <= 8; ++r) screen += con.rowText(r) + "\n";
-  EXPECT_NE(screen.find("The report was not written; an earlier one is kept as it was:"),
+  EXPECT_NE(screen.find("The report was not written; any earlier one stays as it was:"),
             std::string::npos)
       << screen;
   EXPECT_NE(screen.find("data\\JOURNAL\\20260314.RPT is read-only or may not be written"),

@@ -39,8 +39,8 @@ TEST_F(FullDisk, TheDayStartsWholeOrNotAtAll) {
   // A day of sales whose journal lies beside the counters: the day start makes the journal
   // folder, its journal, the new pointer and the showings file, each taking room.
   put("data/log.dat", "data\\DAY0313.JNL\r\n03-13-2026\r\n");
-  put("data/DAY0313.JNL", test::ticketLine("19:01:00", "STAR WAGON", "7:30", "******100",
-                                           "ADULT", "$ 6.50"));
+  put("data/DAY0313.JNL",
+      test::ticketLine("19:01:00", "STAR WAGON", "7:30", "******100", "ADULT", "$ 6.50"));
   putInt16("data/SEAT1.DAT", 20, 1);
   putInt16("data/HOUR1.DAT", 21, 1);
   putInt16("data/REFUND.DAT", 1, 2);
@@ -95,9 +95,9 @@ class FullDiskReport : public FullDisk {
                                   std::to_string(1 + t % 9));
     }
     put("data/JOURNAL/20260314.JNL", journal);
-    for (const char* earlier : {"data/JOURNAL/r.htm", "data/JOURNAL/r.csv",
-                                "data/JOURNAL/20260314.RPT", "data/JOURNAL/20260314.HTM",
-                                "data/JOURNAL/20260314.CSV"})
+    for (const char* earlier :
+         {"data/JOURNAL/r.htm", "data/JOURNAL/r.csv", "data/JOURNAL/20260314.RPT",
+          "data/JOURNAL/20260314.HTM", "data/JOURNAL/20260314.CSV"})
       put(earlier, std::string("an earlier report\r\n"));
   }
 
@@ -105,10 +105,10 @@ class FullDiskReport : public FullDisk {
   // what it said.
   int command(std::string& said) {
     std::FILE* err = std::tmpfile();
-    const int rc = runReportCommand({"--day", "2026-03-14", "--html",
-                                     (dir_ / "data/JOURNAL/r.htm").string(), "--csv",
-                                     (dir_ / "data/JOURNAL/r.csv").string()},
-                                    systemClock(), err);
+    const int rc =
+        runReportCommand({"--day", "2026-03-14", "--html", (dir_ / "data/JOURNAL/r.htm").string(),
+                          "--csv", (dir_ / "data/JOURNAL/r.csv").string()},
+                         systemClock(), err);
     std::rewind(err);
     char buf[1024] = {};
     said.assign(buf, std::fread(buf, 1, sizeof buf - 1, err));
@@ -159,7 +159,7 @@ TEST_F(FullDiskReport, TheReportScreenKeepsTheEarlierFilesOfAFullDisk) {
   EXPECT_EQ(showSalesReport(con, day), "");
   std::string screen;
   for (int r = 3; r <= 8; ++r) screen += con.rowText(r) + "\n";
-  for (const char* said : {"The report was not written; an earlier one is kept as it was:",
+  for (const char* said : {"The report was not written; any earlier one stays as it was:",
                            "data\\JOURNAL\\20260314.RPT cannot be written: the disk is full"})
     EXPECT_NE(screen.find(said), std::string::npos) << screen;
   EXPECT_NE(screen.find("The spreadsheet file data\\JOURNAL\\20260314.CSV cannot be written."),
@@ -174,8 +174,7 @@ TEST_F(FullDiskReport, TheReportScreenKeepsTheEarlierFilesOfAFullDisk) {
   MemConsole again;
   again.pushKey(kKeyEsc);
   EXPECT_EQ(showSalesReport(again, day), "data\\JOURNAL\\20260314.RPT");
-  EXPECT_NE(get("data/JOURNAL/20260314.RPT").find("DAY TOTAL 300 tickets sold"),
-            std::string::npos);
+  EXPECT_NE(get("data/JOURNAL/20260314.RPT").find("DAY TOTAL 300 tickets sold"), std::string::npos);
   EXPECT_NE(get("data/JOURNAL/20260314.HTM").find("</html>"), std::string::npos);
   EXPECT_NE(get("data/JOURNAL/20260314.CSV").find("2026-03-14,9,"), std::string::npos);
 }

@@ -49,8 +49,7 @@ SmallDisk::SmallDisk(fs::path at, std::size_t bytes) {
   filler_ = root_ / kFillerName;
   refusal_ = privateMounts();
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-  if (refusal_.empty() &&
-      ::mount("tmpfs", root_.c_str(), "tmpfs", 0, options.c_str()) != 0)
+  if (refusal_.empty() && ::mount("tmpfs", root_.c_str(), "tmpfs", 0, options.c_str()) != 0)
     refusal_ = failed("the small tmpfs cannot be mounted");
   if (refusal_.empty()) return;
   refusal_ = "no small disk for the full-disk test (" + refusal_ +
