@@ -338,10 +338,8 @@ std::optional<float> readMoneyTotal(int station) {
   return *v;
 }
 
-int stationOfEntry(const JournalEntry& e) {
-  const std::optional<int> n = e.terminal.empty() ? std::nullopt : parseStation(e.terminal.c_str());
-  return n.value_or(0);
-}
+// The reader gives only entries of terminals 1 to 9.
+int stationOfEntry(const JournalEntry& e) { return parseStation(e.terminal.c_str()).value_or(1); }
 
 }  // namespace
 
@@ -350,7 +348,7 @@ float readTerminalMoney(int station) { return readMoneyTotal(station).value_or(0
 std::vector<TerminalDay> terminalDays(const DayJournal& journal) {
   TerminalDay day[kStationCount + 1];
   bool seen[kStationCount + 1] = {};
-  for (int n = 0; n <= kStationCount; ++n) day[n].station = n;
+  for (int n = 1; n <= kStationCount; ++n) day[n].station = n;
   for (const JournalEntry& e : journal.reading.entries) {
     TerminalDay& t = day[stationOfEntry(e)];
     seen[t.station] = true;
@@ -367,7 +365,6 @@ std::vector<TerminalDay> terminalDays(const DayJournal& journal) {
     day[n].moneyTotal = readMoneyTotal(n);
     if (seen[n] || day[n].moneyTotal) out.push_back(day[n]);
   }
-  if (seen[0]) out.push_back(day[0]);
   return out;
 }
 

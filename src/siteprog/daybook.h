@@ -62,8 +62,7 @@ std::vector<std::pair<int, float>> readStationMoney();
 float readTerminalMoney(int station = 1);
 
 // One terminal's part of the day: its journal lines (by the terminal number in column 79)
-// beside the money total of its data\stationN.dat. Station 0 gathers lines whose column 79
-// names no terminal 1 to 9.
+// beside the money total of its data\stationN.dat.
 struct TerminalDay {
   int station = 0;
   int ticketLines = 0;

@@ -31,6 +31,36 @@ bool startsWithTime(std::string_view line) {
          isDigit(line[7]);
 }
 
+// hh:mm:ss of a day: 00:00:00 to 23:59:59.
+bool isTimeOfDay(std::string_view t) {
+  const auto two = [&](std::size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+  return two(0) <= 23 && two(3) <= 59 && two(6) <= 59;
+}
+
+// Column 79 holds the terminal's number, 1 to 9.
+bool isTerminalNumber(std::string_view t) { return t.size() == 1 && t[0] >= '1' && t[0] <= '9'; }
+
+// The text a money mask with `positions` integer digits ("$##.##" has 2) writes for `cents`:
+// the digits right-aligned after "$", or, when they do not fit, in full after "%$".
+std::string maskedCents(std::int64_t cents, std::size_t positions) {
+  std::string digits = std::to_string(cents / 100);
+  const std::int64_t fraction = cents % 100;
+  const std::string tail = "." + std::string(1, static_cast<char>('0' + fraction / 10)) +
+                           static_cast<char>('0' + fraction % 10);
+  if (digits.size() > positions) return "%$" + digits + tail;
+  return "$" + std::string(positions - digits.size(), ' ') + digits + tail;
+}
+
+// An amount as one of the masks writes it, never below zero: a price by "$##.##", a refund
+// by the mask its size chose ("$##.##", "$###.##" or "$####.##").
+bool isMaskedAmount(std::string_view field, std::int64_t cents, bool refund) {
+  if (cents < 0) return false;
+  for (std::size_t positions = 2; positions <= (refund ? 4u : 2u); ++positions) {
+    if (field == maskedCents(cents, positions)) return true;
+  }
+  return false;
+}
+
 struct Segment {
   int column;  // where the segment's text starts
   std::string_view text;
@@ -64,6 +94,7 @@ std::optional<JournalEntry> parseEntry(const std::vector<Segment>& segs) {
   JournalEntry e;
   const std::string_view first = segs.front().text;
   e.time = std::string(first.substr(0, 8));
+  if (!isTimeOfDay(e.time)) return std::nullopt;
   // Title and show time run from column 12 to column 42, or on to the line's end when the
   // writer had to move the column-43 field to a line of its own.
   bool fieldOnFirst = true;
@@ -95,7 +126,9 @@ std::optional<JournalEntry> parseEntry(const std::vector<Segment>& segs) {
     e.category = fieldAt(placed, kRefundColumns, 5, 2);
     const std::string amount = fieldAt(placed, kRefundColumns, 5, 3);
     if (!parseAmount(amount, e.amount) || !parseCents(amount, e.cents)) return std::nullopt;
+    if (!isMaskedAmount(amount, e.cents, true)) return std::nullopt;
     e.terminal = fieldAt(placed, kRefundColumns, 5, 4);
+    if (!isTerminalNumber(e.terminal)) return std::nullopt;
     return e;
   }
   // "**#######": the number right-aligned, its unused leading positions asterisks.
@@ -111,7 +144,9 @@ std::optional<JournalEntry> parseEntry(const std::vector<Segment>& segs) {
   e.category = fieldAt(placed, kTicketColumns, 4, 1);
   const std::string price = fieldAt(placed, kTicketColumns, 4, 2);
   if (!parseAmount(price, e.amount) || !parseCents(price, e.cents)) return std::nullopt;
+  if (!isMaskedAmount(price, e.cents, false)) return std::nullopt;
   e.terminal = fieldAt(placed, kTicketColumns, 4, 3);
+  if (!isTerminalNumber(e.terminal)) return std::nullopt;
   return e;
 }
 
@@ -187,6 +222,12 @@ void JournalParser::finishEntry() {
 
 void JournalParser::line(std::string_view text) {
   const int number = ++number_;
+  if (text.find(kCtrlZ) != std::string_view::npos) {
+    // A damaged byte: the line is no entry, and ends the one before it.
+    finishEntry();
+    if (onUnreadable) onUnreadable(number);
+    return;
+  }
   if (startsWithTime(text)) {
     finishEntry();
     lines_.emplace_back(text);
@@ -207,12 +248,17 @@ void JournalParser::line(std::string_view text) {
 
 void JournalParser::finish() { finishEntry(); }
 
+std::string_view withoutEndOfFile(std::string_view text) {
+  while (!text.empty() && text.back() == kCtrlZ) text.remove_suffix(1);
+  return text;
+}
+
 JournalReading parseJournal(std::string_view text) {
   JournalReading reading;
   JournalParser parser;
   parser.onEntry = [&](const JournalEntry& e) { reading.entries.push_back(e); };
   parser.onUnreadable = [&](int line) { reading.unreadable.push_back(line); };
-  for (const std::string& line : site::splitLines(text)) parser.line(line);
+  for (const std::string& line : site::splitLines(withoutEndOfFile(text))) parser.line(line);
   parser.finish();
   return reading;
 }

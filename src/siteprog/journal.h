@@ -4,6 +4,12 @@
 // column they end it and start the field at the same column of a new line, after blanks. So
 // a physical line that does not start with a time continues the entry above it, and its first
 // character stands at the column of the field it carries.
+//
+// A journal is read for all it holds: only the Ctrl-Z bytes at its very end close it. One
+// anywhere else is a damaged byte, and its line is not understood, as is an entry whose time
+// is no time of day (00:00:00 to 23:59:59), whose amount is below zero or not as its mask
+// writes it, or whose column 79 names no terminal 1 to 9. Such lines are counted and named,
+// never summed.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +35,15 @@ struct JournalEntry {
   std::string terminal;    // "1"
 };
 
+inline constexpr char kCtrlZ = '\x1A';
+
 struct JournalReading {
   std::vector<JournalEntry> entries;
   std::vector<int> unreadable;  // physical lines that make no entry
 };
+
+// The text without the Ctrl-Z bytes that end it.
+std::string_view withoutEndOfFile(std::string_view text);
 
 JournalReading parseJournal(std::string_view text);
 

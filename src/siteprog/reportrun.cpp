@@ -18,8 +18,6 @@ std::string folderOf(std::string_view dosName) {
   return slash == std::string_view::npos ? std::string(".") : std::string(dosName.substr(0, slash));
 }
 
-std::string errnoText(int err, IoContext ctx) { return describe(codeFromErrno(err, ctx)); }
-
 }  // namespace
 
 DayNumber openSalesDay() {
@@ -71,49 +69,64 @@ bool findReportSource(const ReportRange& range, ReportSource& source, std::strin
   return true;
 }
 
-ReportOutput::~ReportOutput() {
-  std::string ignored;
-  (void)close(ignored);
+ReportOutput::~ReportOutput() { abandon(); }
+
+bool ReportOutput::failed(Status st, std::string& reason) {
+  reason = (toStdout_ ? std::string("standard output") : path_) +
+           " cannot be written: " + describe(st.code());
+  return false;
 }
 
 bool ReportOutput::open(const std::string& hostPath, std::string& reason) {
+  abandon();
   path_ = hostPath;
-  failed_ = false;
-  if (hostPath == "-") {
-    file_ = stdout;
-    return true;
-  }
-  file_ = std::fopen(hostPath.c_str(), "wb");
-  if (file_ == nullptr) {
-    reason = hostPath + " cannot be written: " + errnoText(errno, IoContext::Open);
-    return false;
-  }
+  toStdout_ = hostPath == "-";
+  stdoutFailed_ = false;
+  if (toStdout_) return true;
+  Result<FileReplacement> f = FileReplacement::begin(hostPath);
+  if (!f) return failed(f.status(), reason);
+  file_ = std::move(*f);
   return true;
 }
 
 void ReportOutput::write(std::string_view bytes) {
-  if (file_ == nullptr || failed_ || bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    failed_ = true;
-    error_ = errno;
+  if (bytes.empty()) return;
+  if (!toStdout_) {
+    (void)file_.write(bytes);  // the first failure shows at finish()
+    return;
+  }
+  if (stdoutFailed_) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+    stdoutFailed_ = true;
+    stdoutError_ = errno;
   }
 }
 
+bool ReportOutput::finish(std::string& reason) {
+  if (toStdout_) {
+    if (std::fflush(stdout) != 0 && !stdoutFailed_) {
+      stdoutFailed_ = true;
+      stdoutError_ = errno;
+    }
+    if (stdoutFailed_) return failed(codeFromErrno(stdoutError_, IoContext::Write), reason);
+    return true;
+  }
+  if (!file_.active()) return true;
+  if (Status st = file_.finish(); !st) return failed(st, reason);
+  return true;
+}
+
 bool ReportOutput::close(std::string& reason) {
-  if (file_ == nullptr) return true;
-  if (std::fflush(file_) != 0 && !failed_) {
-    failed_ = true;
-    error_ = errno;
-  }
-  if (file_ != stdout && std::fclose(file_) != 0 && !failed_) {
-    failed_ = true;
-    error_ = errno;
-  }
-  file_ = nullptr;
-  if (failed_)
-    reason = (path_ == "-" ? std::string("standard output") : path_) +
-             " cannot be written: " + errnoText(error_, IoContext::Write);
-  return !failed_;
+  if (!finish(reason)) return false;
+  toStdout_ = false;
+  if (!file_.active()) return true;
+  if (Status st = file_.commit(); !st) return failed(st, reason);
+  return true;
+}
+
+void ReportOutput::abandon() {
+  file_.abandon();
+  toStdout_ = false;
 }
 
 bool readReport(const ReportSource& source, const SiteNames& names, ReportOutput* csv,
@@ -266,9 +279,18 @@ int runReportCommand(const std::vector<std::string>& args, const Clock& clock, s
       text.write("\n");
     }
   }
+  // Both files whole on the disk before either takes its name.
   int status = kReportDone;
   for (ReportOutput* out : {&csv, &html, &text}) {
-    if (!out->close(error)) {
+    if (!out->finish(error)) {
+      std::fprintf(err, "rptcfg: %s\n", error.c_str());
+      status = kReportNoJournal;
+    }
+  }
+  for (ReportOutput* out : {&csv, &html, &text}) {
+    if (status != kReportDone) {
+      out->abandon();
+    } else if (!out->close(error)) {
       std::fprintf(err, "rptcfg: %s\n", error.c_str());
       status = kReportNoJournal;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/replacing.h"
 #include "siteprog/daybook.h"
 #include "siteprog/salesfigures.h"
 
@@ -34,26 +35,38 @@ bool findReportSource(const ReportRange& range, ReportSource& source, std::strin
 // The open day's date by data\log.dat; 0 when no day is open.
 DayNumber openSalesDay();
 
-// A place a report file goes: a host path, or standard output for "-".
+// A place a report file goes: a host path, or standard output for "-". A file is written
+// whole or not at all: into a temporary file beside it, which takes its name only when
+// everything is on the disk; until then, and after any failure, an earlier file of that name
+// stays as it was.
 class ReportOutput {
  public:
   ReportOutput() = default;
+  // An output not closed is abandoned.
   ~ReportOutput();
   ReportOutput(const ReportOutput&) = delete;
   ReportOutput& operator=(const ReportOutput&) = delete;
 
-  // Opens (creates or empties) the file; "-" is standard output. False with a reason.
+  // Starts the file; "-" is standard output, written as it comes. False with a reason.
   bool open(const std::string& hostPath, std::string& reason);
   void write(std::string_view bytes);
-  // Ends the file; false with a reason when any write failed.
+  // Everything written is on the disk, the file not yet in its place; false with a reason
+  // when any write failed (what was written is then dropped).
+  bool finish(std::string& reason);
+  // finish(), then the file takes its name; false with a reason.
   bool close(std::string& reason);
-  bool isOpen() const { return file_ != nullptr; }
+  // Drops what was written; an earlier file stays as it was.
+  void abandon();
+  bool isOpen() const { return toStdout_ || file_.active(); }
 
  private:
-  std::FILE* file_ = nullptr;
+  bool failed(Status st, std::string& reason);
+
+  FileReplacement file_;
   std::string path_;
-  bool failed_ = false;
-  int error_ = 0;
+  bool toStdout_ = false;
+  bool stdoutFailed_ = false;
+  int stdoutError_ = 0;
 };
 
 // Reads the source's journals into figures, the spreadsheet rows going to `csv` (when open)
@@ -63,8 +76,10 @@ bool readReport(const ReportSource& source, const SiteNames& names, ReportOutput
 
 // The command line: rptcfg --day yyyy-mm-dd|today, or --from yyyy-mm-dd --to yyyy-mm-dd,
 // with --html FILE and/or --csv FILE ("-" is standard output; without either the text
-// report goes there). Returns the exit status: 0 done, 1 no journal or a file that cannot be
-// read or written, 2 bad arguments. Messages go to `err`.
+// report goes there). The files take their names only once both are whole on the disk; a
+// failure leaves earlier files of those names as they were. Returns the exit status: 0 done,
+// 1 no journal or a file that cannot be read or written, 2 bad arguments. Messages go to
+// `err`.
 inline constexpr int kReportDone = 0;
 inline constexpr int kReportNoJournal = 1;
 inline constexpr int kReportBadArguments = 2;

@@ -28,20 +28,11 @@ std::string hostPath(const std::string& dosName) {
   return ec ? resolveDosPath(dosName) : p.string();
 }
 
+// Half a report is no report: the file is replaced whole or stays as it was.
 Status writeTextReport(const std::string& file, const std::vector<std::string>& report) {
   std::string text;
   for (const std::string& line : report) text += line + "\r\n";
-  Result<File> f = File::open(file, OpenMode::Output);
-  Status st = f.status();
-  if (f) {
-    st = f->write(text);
-    if (st) st = f->sync();
-    const Status closed = f->close();
-    if (st) st = closed;
-    // Half a report is no report: one the disk could not take whole is removed.
-    if (!st) (void)removeFile(file);
-  }
-  return st;
+  return replaceFile(file, text);
 }
 
 DayNumber today(Console& console) {
@@ -169,11 +160,7 @@ std::string showSalesReport(Console& console, const ReportRange& range) {
     csvDone = csv.close(reason);
     if (!csvDone) notes.push_back("The spreadsheet file " + csvName + " cannot be written.");
   }
-  ReportOutput page;
-  if (page.open(resolveDosPath(htm), reason)) {
-    page.write(reportPage(figures, console.clock().now()));
-    pageDone = page.close(reason);
-  }
+  pageDone = replaceFile(htm, reportPage(figures, console.clock().now())).isOk();
   if (!pageDone) notes.push_back("The page " + htm + " cannot be written.");
   OpenDay open;
   if (source.range.openDay) {
@@ -192,7 +179,8 @@ std::string showSalesReport(Console& console, const ReportRange& range) {
       beside = ", with .CSV.";
     head.push_back("Written to " + rpt + " for printing" + (beside.empty() ? "." : beside));
   } else {
-    head.push_back("The report was not written: " + fileFault(rpt, st.code()));
+    head.push_back("The report was not written; any earlier one stays as it was:");
+    head.push_back(fileFault(rpt, st.code()));
   }
   // The page's full path, to open from any PC of the share.
   if (pageDone) head.push_back("  " + utf8ToCp437String(hostPath(htm)));

@@ -255,9 +255,8 @@ void FiguresBuilder::add(const JournalEntry& e) {
   if (added) dayCells_.push_back({s, c, t, {}});
   dayCells_[it->second].tally.add(e);
   showingToday_[static_cast<std::size_t>(s)] = true;
-  // A time that is no hh: of the day counts at hour 0.
-  const int hour = digits(e.time.substr(0, 2));
-  figures_.hours[hour >= 0 && hour < 24 ? hour : 0].add(e);
+  // The reader gives only times of the day.
+  figures_.hours[digits(e.time.substr(0, 2)) % 24].add(e);
 }
 
 void FiguresBuilder::damaged(int line) {
@@ -374,6 +373,7 @@ SalesFigures FiguresBuilder::finish(DayNumber from, DayNumber to) {
 
 bool readJournals(const std::vector<JournalFile>& journals, FiguresBuilder& builder,
                   std::string& reason) {
+  constexpr std::size_t kLongestLine = 32767;
   JournalParser parser;
   parser.onEntry = [&](const JournalEntry& e) { builder.add(e); };
   parser.onUnreadable = [&](int line) { builder.damaged(line); };
@@ -394,8 +394,10 @@ bool readJournals(const std::vector<JournalFile>& journals, FiguresBuilder& buil
       return false;
     }
     carry.clear();
-    bool ended = false;  // Ctrl-Z ends a text file
-    while (!ended) {
+    // Ctrl-Z bytes at the end of a piece are held back: only those at the end of the file end
+    // its text, and any byte after them shows they were inside it.
+    std::size_t heldCtrlZ = 0;
+    for (;;) {
       const Result<std::size_t> n = f->read(buf);
       if (!n) {
         (void)f->close();
@@ -404,10 +406,14 @@ bool readJournals(const std::vector<JournalFile>& journals, FiguresBuilder& buil
       }
       if (*n == 0) break;
       std::string_view chunk(reinterpret_cast<const char*>(buf.data()), *n);
-      if (const auto eof = chunk.find('\x1A'); eof != std::string_view::npos) {
-        chunk = chunk.substr(0, eof);
-        ended = true;
+      const std::string_view text = withoutEndOfFile(chunk);
+      if (text.empty()) {
+        heldCtrlZ += chunk.size();
+        continue;
       }
+      carry.append(std::min<std::size_t>(heldCtrlZ, kLongestLine), kCtrlZ);
+      heldCtrlZ = chunk.size() - text.size();
+      chunk = text;
       for (;;) {
         const auto nl = chunk.find('\n');
         if (nl == std::string_view::npos) {
@@ -425,7 +431,7 @@ bool readJournals(const std::vector<JournalFile>& journals, FiguresBuilder& buil
         chunk.remove_prefix(nl + 1);
       }
       // A line longer than any journal writes is not kept whole.
-      if (carry.size() > 32767) carry.resize(32767);
+      if (carry.size() > kLongestLine) carry.resize(kLongestLine);
     }
     (void)f->close();
     if (!carry.empty()) {

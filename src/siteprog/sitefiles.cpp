@@ -31,7 +31,6 @@ Result<std::string> readTextFile(std::string_view dosName, std::size_t maxBytes)
     }
   }
   (void)f->close();
-  if (const auto eof = text.find('\x1A'); eof != std::string::npos) text.resize(eof);
   return text;
 }
 

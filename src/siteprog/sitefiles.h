@@ -13,8 +13,9 @@ namespace box {
 
 namespace site {
 
-// The whole content of a text file, cut at Ctrl-Z; FileNotFound when missing. Files larger
-// than `maxBytes` give RecordOverflow rather than filling memory.
+// The whole content of a file, every byte as it stands (a journal's reader decides what a
+// Ctrl-Z means); FileNotFound when missing. Files larger than `maxBytes` give RecordOverflow
+// rather than filling memory.
 Result<std::string> readTextFile(std::string_view dosName, std::size_t maxBytes = 1 << 20);
 
 // Lines of a text (CR LF or LF ends).

@@ -49,6 +49,26 @@ std::optional<SiteLock> lockEveryTerminal(Console& console, const char* title) {
   return std::move(*site);
 }
 
+// A terminal's sale cut short, settled by the day start or close.
+std::string settledSaleText(const SettledSale& settled) {
+  const std::string who = "Terminal " + std::to_string(settled.terminal) + ": a sale cut short (" +
+                          std::to_string(settled.sale.tickets) + " tickets) ";
+  switch (settled.sale.what) {
+    case SaleRecovery::Finished: return who + "is booked; not printed.";
+    case SaleRecovery::NotBooked: return who + "was not booked or printed.";
+    case SaleRecovery::PrintingCut: return who + "is booked; some may not have printed.";
+    case SaleRecovery::None: break;
+  }
+  return who;
+}
+
+// A sale note that cannot be settled now: the day must not change under it.
+std::string noteRefusedText(const DayFileRefusal& note) {
+  const auto digit = note.file.find_first_of("123456789");
+  return "The sale cut short at terminal " + note.file.substr(digit, 1) + " (" + note.file +
+         ") cannot be settled now: " + describe(note.code) + ". It is kept.";
+}
+
 }  // namespace
 
 void runBlanker(Console& console) {
@@ -86,25 +106,30 @@ int runDayStart(Console& console) {
     put(s, row++, 6, kLightGrey, kBlue, text);
   }
   if (!askYesNo(console, 20, "Initialize the sales day now?")) return 0;
-  if (const auto refused = firstUnwritableDayFile(today)) {
-    (void)lock->release();
-    showMessage(console, kTitle,
-                lines({"The sales day was not started:", fileFault(refused->file, refused->code),
-                       "", "Nothing was changed; data\\log.dat is as it was."}));
-    return 1;
-  }
   put(s, 22, 6, kBrightWhite, kBlue, "Initializing ...");
   console.refresh();
-  const Result<DayStarted> started = startSalesDay(today);
+  std::optional<DayFileRefusal> refused;
+  const std::vector<SettledSale> settled = settleSaleNotes(refused);
+  DayFileRefusal fault;
+  const Result<DayStarted> started =
+      refused ? Result<DayStarted>(refused->code) : startSalesDay(today, fault);
   (void)lock->release();
-  if (!started) {
-    showMessage(console, kTitle,
-                lines({"The sales day was not started:", describe(started.code()), "",
-                       "Counters already cleared stay cleared; data\\log.dat is unchanged,",
-                       "so the menu still offers F5."}));
-    return 1;
+  std::vector<std::string> out;
+  if (refused) {
+    out = {"The sales day was not started:", noteRefusedText(*refused)};
+  } else if (!started) {
+    out = {"The sales day was not started:", fileFault(fault.file, fault.code), "",
+           "The day is as it was; data\\log.dat is unchanged, so the menu still offers F5."};
+  } else if (!settled.empty()) {
+    out = {"The sales day " + started->salesDate + " is started; its journal is",
+           started->journal + "."};
   }
-  return 0;
+  if (!settled.empty()) {
+    out.emplace_back("");
+    for (const SettledSale& sale : settled) out.push_back(settledSaleText(sale));
+  }
+  if (!out.empty()) showMessage(console, kTitle, out);
+  return started ? 0 : 1;
 }
 
 void closeDayTask(Console& console) {
@@ -124,20 +149,28 @@ void closeDayTask(Console& console) {
   put(s, 7, 6, kLightGrey, kBlue,
       "The journal is kept. The menu then shows the system as not ready until");
   put(s, 8, 6, kLightGrey, kBlue, "the next sales day is initialized (F5).");
-  const bool yes = askYesNo(console, 20, "Close the sales day now?");
-  Status st;
-  if (yes) st = closeSalesDay();
-  (void)lock->release();
-  if (!yes) return;
-  if (st || st.is(ErrorCode::FileNotFound)) {
-    showMessage(console, kTitle,
-                lines({"The sales day " + day.salesDate + " is closed.",
-                       "Journal kept: " + day.journalName}));
-  } else {
-    showMessage(
-        console, kTitle,
-        lines({"The sales day was not closed:", fileFault(kJournalPointerFile, st.code())}));
+  if (!askYesNo(console, 20, "Close the sales day now?")) {
+    (void)lock->release();
+    return;
   }
+  // The day's sales cut short are the day's: settled before it closes.
+  std::optional<DayFileRefusal> refused;
+  const std::vector<SettledSale> settled = settleSaleNotes(refused);
+  const Status st = refused ? Status(refused->code) : closeSalesDay();
+  (void)lock->release();
+  std::vector<std::string> out;
+  if (refused) {
+    out = {"The sales day was not closed:", noteRefusedText(*refused)};
+  } else if (st || st.is(ErrorCode::FileNotFound)) {
+    out = {"The sales day " + day.salesDate + " is closed.", "Journal kept: " + day.journalName};
+  } else {
+    out = {"The sales day was not closed:", fileFault(kJournalPointerFile, st.code())};
+  }
+  if (!settled.empty()) {
+    out.emplace_back("");
+    for (const SettledSale& sale : settled) out.push_back(settledSaleText(sale));
+  }
+  showMessage(console, kTitle, out);
 }
 
 void journalCheckTask(Console& console) {

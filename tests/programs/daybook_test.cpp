@@ -84,22 +84,41 @@ TEST_F(Daybook, CheckScreenSaysWhenThereIsNoDay) {
       << con.rowText(4);
 }
 
-TEST_F(Daybook, AReportFileItMayNotWriteIsNamed) {
+// Earlier files of the report that this station may not write: each is named and kept.
+TEST_F(Daybook, AReportFileItMayNotWriteIsNamedAndTheEarlierOneKept) {
+  const char* files[] = {"data/JOURNAL/20260314.RPT", "data/JOURNAL/20260314.HTM",
+                         "data/JOURNAL/20260314.CSV"};
+  for (const char* f : files) put(f, std::string("earlier report ") + f);
   MemConsole con;
   con.pushKey(kKeyEsc);
   std::string file;
   {
     FaultInjector faults;
-    faults.refuseWrites("20260314.RPT", EACCES);
+    faults.failFrom(Sys::Access, 1, EACCES);  // the right to write an existing file
     ReportRange today;
     today.openDay = true;
     file = showSalesReport(con, today);
   }
   EXPECT_EQ(file, "");
-  EXPECT_NE(
-      con.rowText(3).find("The report was not written: data\\JOURNAL\\20260314.RPT is read-only"),
-      std::string::npos)
-      << con.rowText(3);
+  std::string screen;
+  for (int r = 3; r <= 8; ++r) screen += con.rowText(r) + "\n";
+  EXPECT_NE(screen.find("The report was not written; any earlier one stays as it was:"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("data\\JOURNAL\\20260314.RPT is read-only or may not be written"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("The spreadsheet file data\\JOURNAL\\20260314.CSV cannot be written."),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("The page data\\JOURNAL\\20260314.HTM cannot be written."),
+            std::string::npos)
+      << screen;
+  for (const char* f : files) EXPECT_EQ(get(f), std::string("earlier report ") + f);
+  std::size_t inFolder = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_ / "data/JOURNAL"))
+    ++inFolder;
+  EXPECT_EQ(inFolder, 4u) << "the journal and the three earlier files, nothing beside them";
 }
 
 TEST_F(Daybook, AJournalPointerOutsideTheSiteIsNoDay) {

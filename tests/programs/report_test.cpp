@@ -296,22 +296,151 @@ TEST_F(Report, JournalsOfADayComeInTheOrderTheDayWasStarted) {
             (std::vector<DayNumber>{20260320, 20260316, 20260315, 20260314}));
 }
 
-TEST_F(Report, AJournalLongerThanOneReadLosesNoLineAndEndsAtCtrlZ) {
+TEST_F(Report, AJournalLongerThanOneReadLosesNoLineAndOnlyItsLastCtrlZBytesEndIt) {
   // Lines of 81 bytes run across every boundary of the reader's 64 KiB pieces.
   std::string journal;
   for (int t = 0; t < 3000; ++t) {
     journal += test::ticketLine("20:00:00", "STAR WAGON", "7:30",
                                 "*****" + std::to_string(1000 + t), "CHILD", "$ 4.00");
   }
-  journal +=
-      "20:59:00   STAR WAGON   7:30              *****9999      CHILD      $ 4.00    1";  // no line
-                                                                                          // end
-  put("data/JOURNAL/20260317.JNL", journal + "\r\n\x1A" + "garbage after the end of the text\r\n");
-  put("data/JOURNAL/20260318.JNL", journal);
-  for (DayNumber day : {20260317, 20260318}) {
-    const SalesFigures f = figures(day, day);
-    expectTally(&f.total, 3001, 0, 3001 * 400, std::to_string(day));
-    EXPECT_EQ(f.damagedCount(), 0) << damagedLinesText(f);
+  const std::string last =
+      "20:59:00   STAR WAGON   7:30              *****9999      CHILD      $ 4.00    1";
+  // A Ctrl-Z as the last byte of the first piece, a line after it in the next one.
+  const std::size_t piece = 64 * 1024;
+  std::string split = journal.substr(0, 808 * 81);
+  split += std::string(piece - 1 - split.size() - 2, ' ') + "\r\n\x1A";
+  split += "\r\n" + journal.substr(808 * 81);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int sold;
+    const char* damaged;
+  };
+  const Case cases[] = {
+      {"the last line without its end", journal + last, 3001, ""},
+      {"Ctrl-Z bytes at the end", journal + last + "\x1A\x1A", 3001, ""},
+      {"Ctrl-Z bytes running over a piece's end", journal + std::string(70000, '\x1A'), 3000, ""},
+      {"text after a Ctrl-Z", journal + last + "\r\n\x1A" + "text after it\r\n" + last, 3002,
+       "1 journal line not understood: 20260317.JNL line 3002"},
+      {"a Ctrl-Z at a piece's end", split, 3000,
+       "1 journal line not understood: 20260317.JNL line 810"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("data/JOURNAL/20260317.JNL", c.bytes);
+    const SalesFigures f = figures(20260317, 20260317);
+    expectTally(&f.total, c.sold, 0, c.sold * 400, c.what);
+    EXPECT_EQ(damagedLinesText(f), c.damaged);
+  }
+}
+
+// Each journal read by the report and by the journal check: what is summed, and the lines
+// that are not understood.
+TEST_F(Report, JournalEdgeCasesReadAlikeInTheReportAndTheCheck) {
+  const auto ticket = [](const char* time, const char* price, const char* terminal = "1") {
+    return test::ticketLine(time, "STAR WAGON", "7:30", "******100", "ADULT", price, terminal);
+  };
+  const auto refund = [](const char* amount) {
+    return test::refundLine("20:30:00", "STAR WAGON", "7:30", "  1", "ADULT", amount);
+  };
+  const std::string sale = ticket("20:00:00", "$ 6.50");
+  struct Case {
+    const char* what;
+    std::string journal;
+    int sold, refunded;
+    std::int64_t netCents;
+    std::vector<int> damaged;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, 0, 0, {}},
+      {"only Ctrl-Z", "\x1A\x1A", 0, 0, 0, {}},
+      {"Ctrl-Z at the end", sale + sale + "\x1A", 2, 0, 1300, {}},
+      {"Ctrl-Z before a sale", sale + "\x1A" + sale + sale, 2, 0, 1300, {2}},
+      {"3 lines, a Ctrl-Z, 5 lines",
+       sale + sale + sale + "\x1A\r\n" + sale + sale + sale + sale + sale,
+       8,
+       0,
+       5200,
+       {4}},
+      {"times of the day",
+       ticket("00:00:00", "$ 6.50") + ticket("23:59:59", "$ 6.50"),
+       2,
+       0,
+       1300,
+       {}},
+      {"impossible times",
+       ticket("25:61:99", "$ 6.50") + ticket("24:00:00", "$ 6.50") + ticket("12:60:00", "$ 6.50") +
+           ticket("12:00:60", "$ 6.50") + sale,
+       1,
+       0,
+       650,
+       {1, 2, 3, 4}},
+      {"prices of the mask",
+       ticket("20:00:00", "$ 0.50") + ticket("20:00:00", "%$123.45"),
+       2,
+       0,
+       12395,
+       {}},
+      // The two 7-character prices push column 79 on to a line of its own.
+      {"prices below zero or not of the mask",
+       ticket("20:00:00", "$-7.35") + ticket("20:00:00", "$6.50") + ticket("20:00:00", "$ 6.5") +
+           ticket("20:00:00", "$ 6.505") + ticket("20:00:00", "$ 06.50") + sale,
+       1,
+       0,
+       650,
+       {1, 2, 3, 4, 6}},
+      {"refund amounts",
+       sale + sale + refund("$ 6.50") + refund("$-6.50") + refund("$125.00"),
+       2,
+       2,
+       1300 - 650 - 12500,
+       {4}},
+      {"terminals",
+       sale + ticket("20:00:00", "$ 6.50", "9") + ticket("20:00:00", "$ 6.50", "0") +
+           ticket("20:00:00", "$ 6.50", "") + ticket("20:00:00", "$ 6.50", "12"),
+       2,
+       0,
+       1300,
+       {3, 4, 5}},
+  };
+  put("data/log.dat", "data\\JOURNAL\\20260321.JNL\r\n03-21-2026\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("data/JOURNAL/20260321.JNL", c.journal);
+    const SalesFigures f = figures(20260321, 20260321);
+    expectTally(&f.total, c.sold, c.refunded, c.netCents, "report");
+    std::string named;
+    for (int line : c.damaged) named += (named.empty() ? "" : ", ") + std::to_string(line);
+    EXPECT_EQ(damagedLinesText(f),
+              c.damaged.empty() ? ""
+                                : std::to_string(c.damaged.size()) +
+                                      (c.damaged.size() == 1 ? " journal line" : " journal lines") +
+                                      " not understood: 20260321.JNL " +
+                                      (c.damaged.size() == 1 ? "line " : "lines ") + named);
+
+    DayJournal day;
+    std::string reason;
+    ASSERT_TRUE(readDayJournal(day, reason)) << reason;
+    EXPECT_EQ(day.reading.unreadable, c.damaged) << "journal check";
+    int sold = 0, refunded = 0;
+    for (const JournalEntry& e : day.reading.entries)
+      (e.kind == JournalEntry::Kind::Refund ? refunded : sold) += e.quantity;
+    EXPECT_EQ(sold, c.sold) << "journal check";
+    EXPECT_EQ(refunded, c.refunded) << "journal check";
+
+    // The command line reports the day, however little its journal holds.
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(runReportCommand({"--day", "2026-03-21", "--csv", (dir_ / "day.csv").string()},
+                               systemClock(), err),
+              kReportDone);
+    std::rewind(err);
+    char said[512] = {};
+    const std::size_t n = std::fread(said, 1, sizeof said - 1, err);
+    std::fclose(err);
+    EXPECT_EQ(std::string(said, n).find("There is no journal"), std::string::npos) << said;
+    EXPECT_EQ(std::string(said, n).find("not understood") != std::string::npos, !c.damaged.empty())
+        << said;
   }
 }
 

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "console/keys.h"
 #include "console/memconsole.h"
+#include "datafiles/salerecord.h"
 #include "datafiles/termlock.h"
 #include "platform/file.h"
 #include "platform/syscalls.h"
@@ -228,6 +231,166 @@ TEST_F(DayStart, ACloseThePointerCannotBeRemovedForSaysWhy) {
   EXPECT_NE(con.rowText(5).find("data\\LOG.DAT is read-only or may not be written"),
             std::string::npos)
       << con.rowText(5);
+}
+
+// A day start stopped at any one write (a disk that fills up there) puts back everything it
+// did before it: the site is left byte for byte as it was.
+TEST_F(DayStart, AWriteThatFailsAtAnyPointLeavesTheDayExactlyAsItWas) {
+  writeSoldDay();
+  put("data/log.dat", "data\\JOURNAL\\20260313.JNL\r\n03-13-2026\r\n");
+  put("data/JOURNAL/20260313.JNL", "lines of the day\r\n");
+  put("data/SHOWTIME.DAT", "");  // every record still to be written: the file grows
+  putInt16("data/SHOWTIME.DAT", 3, 4);
+  ASSERT_TRUE(SiteLock::acquire()->release().isOk());  // the lock files, as after any start
+  const Tree before = tree();
+  for (const Sys kind : {Sys::Pwrite, Sys::Fdatasync}) {
+    SCOPED_TRACE(kind == Sys::Pwrite ? "writes" : "flushes");
+    std::filesystem::remove_all(dir_ / "data");
+    putTree(before);
+    int failures = 0;
+    for (int nth = 1; nth < 200; ++nth) {
+      SCOPED_TRACE("the failing one: " + std::to_string(nth));
+      MemConsole con(kMarch14);
+      con.pushKeys({'Y', kKeyEnter});
+      int rc = 0;
+      {
+        FaultInjector faults;
+        faults.failOnce(kind, nth, ENOSPC);
+        rc = runDayStart(con);
+      }
+      if (rc == 0) break;
+      ++failures;
+      EXPECT_NE(con.rowText(5).find("61 disk full"), std::string::npos) << con.rowText(5);
+      ASSERT_EQ(treeDifference(before, tree()), "");
+    }
+    EXPECT_GE(failures, 5) << "the day start writes and flushes more files than that";
+    EXPECT_EQ(get("data/log.dat"), "\"data\\JOURNAL\\20260314.JNL\"\r\n\"03-14-2026\"\r\n");
+    EXPECT_EQ(int16("data/SEAT1.DAT", 20), 0);
+    EXPECT_EQ(int16("data/SHOWTIME.DAT", 23), 1);
+  }
+}
+
+class DayWithSaleNote : public DayStart {
+ protected:
+  // A sale of `terminal` cut off after its journal lines and before its ticket numbers: its
+  // note is pending, and the terminal's next start would finish it. Each write of the booking
+  // is cut in turn until one leaves it so.
+  void cutSaleShort(int terminal) {
+    order_.terminal = terminal;
+    order_.feature = 1;
+    order_.showing = 3;
+    order_.counts = {2, 1, 0, 0, 0, 0};
+    order_.prices = {6.5f, 4.0f, 4.5f, 0, 0, 0};
+    order_.categoryNames = {"ADULT", "CHILD", "SENIOR", "", "", ""};
+    order_.featureTitle = "STAR WAGON";
+    order_.showTimeText = "9:45";
+    order_.journalName = "data\\JOURNAL\\20260313.JNL";
+    order_.time = "21:40:00";
+    const std::string numbers = get("data/TICKNUM.DAT");
+    for (int cut = 1; cut <= 60; ++cut) {
+      put("data/JOURNAL/20260313.JNL", "");
+      put("data/TICKNUM.DAT", numbers);
+      std::filesystem::remove(dir_ / ("data/SALE" + std::to_string(terminal) + ".DAT"));
+      {
+        FaultInjector faults;
+        faults.failFrom(Sys::Pwrite, cut, EIO);  // every write from there on lost, as in a kill
+        SaleFault fault;
+        if (bookSaleRecords(order_, fault)) break;
+      }
+      if (get("data/JOURNAL/20260313.JNL").size() > 0 && get("data/TICKNUM.DAT") == numbers) return;
+    }
+    FAIL() << "no cut leaves the sale pending after its journal lines";
+  }
+
+  void writeOpenDay() {
+    std::filesystem::remove(dir_ / "data/TICKNUM.DAT");
+    writeSoldDay();
+    put("data/log.dat", "data\\JOURNAL\\20260313.JNL\r\n03-13-2026\r\n");
+  }
+
+  SaleOrder order_;
+};
+
+// A sale cut short on a day that is then started anew or closed is settled in its own day:
+// its tickets stay in that day's journal, its numbers are used up, and the next day holds
+// nothing of it.
+TEST_F(DayWithSaleNote, TheDayStartAndTheCloseSettleEveryTerminalsCutSale) {
+  struct Case {
+    const char* what;
+    int terminal;
+    bool close;
+  };
+  for (const Case& c : {Case{"day start", 1, false}, Case{"day close", 4, true}}) {
+    SCOPED_TRACE(c.what);
+    writeOpenDay();
+    putSingle("data/STATION4.DAT", 1, 30.0f);
+    ASSERT_NO_FATAL_FAILURE(cutSaleShort(c.terminal));
+    const std::string journal = get("data/JOURNAL/20260313.JNL");
+    MemConsole con(kMarch14);
+    con.pushKeys({'Y', kKeyEnter});
+    if (c.close)
+      closeDayTask(con);
+    else
+      EXPECT_EQ(runDayStart(con), 0);
+    std::string shown;
+    for (int r = 4; r <= 12; ++r) shown += con.rowText(r) + "\n";
+    EXPECT_NE(shown.find("Terminal " + std::to_string(c.terminal) +
+                         ": a sale cut short (3 tickets) is booked; not printed."),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(get("data/JOURNAL/20260313.JNL"), journal);
+    EXPECT_EQ(single("data/TICKNUM.DAT", 10), 1236.0f);  // 1234 and 1235 were the sale's
+    EXPECT_EQ(single("data/TICKNUM.DAT", 20), 1.0f);
+    if (c.close) {
+      EXPECT_FALSE(exists("data/log.dat"));
+      EXPECT_EQ(int16("data/SEAT1.DAT", 30), 3);  // booked into its own day
+      EXPECT_EQ(single("data/STATION4.DAT", 1), 47.0f);
+    } else {
+      EXPECT_EQ(int16("data/SEAT1.DAT", 30), 0);  // the new day holds none of it
+      EXPECT_EQ(single("data/STATION1.DAT", 1), 0.0f);
+    }
+    const Result<RecoveredSale> left = recoverSale(c.terminal);
+    ASSERT_TRUE(left.isOk());
+    EXPECT_EQ(left->what, SaleRecovery::None) << "a note outlived its day";
+    std::filesystem::remove(dir_ / "data/log.dat");
+  }
+}
+
+// A note that cannot be settled now stops the start and the close, which name it; the day
+// and the note stay as they were, for the terminal's next start.
+TEST_F(DayWithSaleNote, ANoteThatCannotBeSettledStopsTheDayChangeAndIsNamed) {
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "day close" : "day start");
+    writeOpenDay();
+    ASSERT_NO_FATAL_FAILURE(cutSaleShort(2));
+    const std::string pointer = get("data/log.dat");
+    MemConsole con(kMarch14);
+    con.pushKeys({'Y', kKeyEnter});
+    {
+      FaultInjector faults;
+      faults.refuseWrites("TICKNUM.DAT", EACCES);  // the numbers the sale must use up
+      if (close)
+        closeDayTask(con);
+      else
+        EXPECT_EQ(runDayStart(con), 1);
+    }
+    const std::string shown = con.rowText(4) + "\n" + con.rowText(5) + "\n" + con.rowText(6);
+    EXPECT_NE(
+        shown.find(close ? "The sales day was not closed:" : "The sales day was not started:"),
+        std::string::npos)
+        << shown;
+    EXPECT_NE(
+        shown.find("The sale cut short at terminal 2 (data\\SALE2.DAT) cannot be settled now"),
+        std::string::npos)
+        << shown;
+    EXPECT_EQ(get("data/log.dat"), pointer);
+    EXPECT_EQ(int16("data/SEAT1.DAT", 20), 3);
+    EXPECT_EQ(single("data/STATION1.DAT", 1), 123.5f);
+    EXPECT_FALSE(exists("data/JOURNAL/20260314.JNL"));
+    const Result<RecoveredSale> later = recoverSale(2);
+    ASSERT_TRUE(later.isOk());
+    EXPECT_EQ(later->what, SaleRecovery::Finished) << "the note was kept for the next start";
+  }
 }
 
 }  // namespace

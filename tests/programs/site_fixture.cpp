@@ -66,6 +66,39 @@ float SiteTest::single(const std::string& rel, int record) const {
   return std::bit_cast<float>(u);
 }
 
+SiteTest::Tree SiteTest::tree(const std::string& rel, const std::string& leaveOut) const {
+  Tree t;
+  for (const auto& e : fs::recursive_directory_iterator(dir_ / rel)) {
+    if (!leaveOut.empty() && e.path().filename() == leaveOut) continue;
+    const std::string name = fs::relative(e.path(), dir_).string();
+    t[name] = e.is_directory() ? std::string("(folder)") : TempSite::get(e.path());
+  }
+  return t;
+}
+
+std::string SiteTest::treeDifference(const Tree& before, const Tree& after) {
+  std::string out;
+  for (const auto& [name, bytes] : before) {
+    const auto it = after.find(name);
+    if (it == after.end())
+      out += name + " is gone\n";
+    else if (it->second != bytes)
+      out += name + " changed\n";
+  }
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) out += name + " is new\n";
+  return out;
+}
+
+void SiteTest::putTree(const Tree& t) {
+  for (const auto& [name, bytes] : t) {
+    if (bytes == "(folder)")
+      fs::create_directories(dir_ / name);
+    else
+      put(name, bytes);
+  }
+}
+
 void SiteTest::writeCinema() {
   std::string cfg;
   for (int line = 1; line <= 49; ++line) {

@@ -1,67 +1,35 @@
 // A disk that fills up before a sale, on a small file system of its own.
-#include <sys/mount.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "console/memconsole.h"
 #include "datafiles/counters.h"
 #include "stress_site.h"
+#include "support/small_disk.h"
 
 namespace box::stress {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A 64 KiB tmpfs mounted for the test; needs the right to mount (root, or a user namespace).
+// The sale's site on a 64 KiB disk of its own.
 class SmallDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = fs::current_path();
-    char tmpl[] = "/tmp/box-smalldisk-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    mountPoint_ = tmpl;
-    if (mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
-      const int err = errno;
-      fs::remove(mountPoint_);
-      mountPoint_.clear();
-      GTEST_SKIP() << "cannot mount a small tmpfs for the disk-full test (" << std::strerror(err)
-                   << "); run the tests as root to include it";
-    }
+    if (!disk_.mounted()) GTEST_SKIP() << disk_.refusal();
     setenv("LPT1", "/dev/null", 1);
     setenv("COM1", "/dev/box-no-pole", 1);
     setenv("COM2", "/dev/box-no-pole", 1);
   }
   void TearDown() override {
     fs::current_path(old_);
-    if (mountPoint_.empty()) return;
     site_.reset();
-    umount2(mountPoint_.c_str(), MNT_DETACH);
-    std::error_code ec;
-    fs::remove(mountPoint_, ec);
   }
 
-  // Fills every free byte of the disk; the file is the room given back later.
-  fs::path fillDisk() {
-    const fs::path filler = mountPoint_ / "filler";
-    std::FILE* f = std::fopen(filler.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    const char page[4096] = {};
-    while (std::fwrite(page, 1, sizeof page, f) == sizeof page) {
-    }
-    while (std::fwrite(page, 1, 1, f) == 1) {
-    }
-    std::fclose(f);
-    return filler;
-  }
-
-  fs::path old_, mountPoint_;
+  fs::path old_;
+  test::SmallDisk disk_;
   std::unique_ptr<Site> site_;
 };
 
@@ -100,7 +68,7 @@ void expectJournalAndCountersAgree(const Site& site, int feature, int showing, f
 }
 
 TEST_F(SmallDisk, AFullDiskRefusesTheSaleReadablyAndKeepsJournalAndCountersInAgreement) {
-  site_ = std::make_unique<Site>(1, mountPoint_);
+  site_ = std::make_unique<Site>(1, disk_.root());
   fs::current_path(site_->root());
   SaleStation terminal(1);
   const auto total = [&] { return recordSingle(slurp(site_->shared("station1.dat")), 1); };
@@ -110,7 +78,7 @@ TEST_F(SmallDisk, AFullDiskRefusesTheSaleReadablyAndKeepsJournalAndCountersInAgr
   const std::string journalBefore = slurp(site_->shared("DAY0305.JNL"));
 
   // Full: the sale stops on the disk-full line until a key, then the terminal restarts.
-  const fs::path filler = fillDisk();
+  disk_.fill();
   bool shown = false;
   terminal.console().pushKeys({' '});
   EXPECT_FALSE(terminal.sell(2, 3, {1, 1, 1, 0, 0, 0}));
@@ -121,7 +89,7 @@ TEST_F(SmallDisk, AFullDiskRefusesTheSaleReadablyAndKeepsJournalAndCountersInAgr
   expectJournalAndCountersAgree(*site_, 2, 3, total());
 
   // Room again: the next sale is booked whole.
-  fs::remove(filler);
+  disk_.free();
   ASSERT_TRUE(terminal.sell(2, 3, {0, 2, 0, 0, 0, 0}));
   expectJournalAndCountersAgree(*site_, 2, 3, total());
 }
