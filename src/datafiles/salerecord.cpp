@@ -18,8 +18,9 @@ namespace {
 
 // The note's first byte says how far the booking got.
 constexpr char kNoSale = '-';
-constexpr char kDue = 'D';  // a take-back decided, not yet under its locks
-constexpr char kPending = 'P';
+constexpr char kDue = 'D';       // a take-back decided, not yet under its locks
+constexpr char kPending = 'P';   // the journal lines may be out; no counter is written yet
+constexpr char kCounting = 'W';  // seats, attendance (and tally) are being written
 constexpr char kSeatsBooked = 'S';
 constexpr char kBooked = 'B';  // a sale booked whole; its tickets print
 
@@ -45,6 +46,9 @@ struct SaleNote {
   float lastSale = 0.0f;  // record 10 as the booking leaves it
   std::uint64_t journalAt = 0;
   std::string lines;  // the journal lines, as written
+  // Written with its items (the layout since the counters got a phase of their own): a
+  // pending note then certainly precedes every counter write.
+  bool itemized = false;
 };
 
 bool takesBack(const SaleOrder& o) { return o.movement == Movement::TakeBack; }
@@ -144,6 +148,7 @@ void decodeItems(std::string_view rest, SaleNote& n) {
     items.emplace_back(std::string(line.substr(0, blank)), std::string(line.substr(blank + 1)));
   }
   if (!ended) return;
+  n.itemized = true;
   for (const auto& [key, value] : items) {
     if (key == "movement")
       o.movement = value == "TAKEBACK" ? Movement::TakeBack : Movement::Sale;
@@ -174,7 +179,8 @@ std::optional<SaleNote> decode(const std::string& bytes) {
   if (bytes.empty()) return std::nullopt;
   SaleNote n;
   n.phase = bytes[0];
-  if (n.phase != kDue && n.phase != kPending && n.phase != kSeatsBooked && n.phase != kBooked)
+  if (n.phase != kDue && n.phase != kPending && n.phase != kCounting && n.phase != kSeatsBooked &&
+      n.phase != kBooked)
     return std::nullopt;
   std::istringstream in(bytes.substr(1));
   in >> n.order.feature >> n.order.showing;
@@ -491,20 +497,31 @@ class Booking {
     return Status::ok();
   }
 
-  // 6. bookSale's seven records, and a take-back's refund tally; given back in reverse.
-  // From here on a failure leaves the note pending for the next start.
+  // 6. bookSale's seven records, and a take-back's refund tally, between two phases of the
+  // note: a start that finds the first knows that no counter was written yet, and only a
+  // kill in the middle of these few writes leaves it to compare counters with the note.
+  // Flushed, then given back in reverse. From here on a failure leaves the note for the next
+  // start.
   Status bookCounters() {
+    const Status counting = setPhase(noteFile_, kCounting);
+    if (!counting) return stop(counting, saleNoteFileName(order_.terminal));
     if (locks_.tally) {
-      const Status tallied = locks_.tally->finish(locks_.tally->write(tallyAfter(note_)));
-      locks_.tally.reset();
+      const Status tallied = locks_.tally->write(tallyAfter(note_));
       if (!tallied) return stop(tallied, std::string(kRefundTallyFile));
     }
     const std::string seatsName = locks_.seats->seatsName();
-    const Status seated = locks_.seats->finish(writeSeats(*locks_.seats, note_));
-    locks_.seats.reset();
+    const Status seated = writeSeats(*locks_.seats, note_);
     if (!seated) return stop(seated, seatsName);
     const Status noted = setPhase(noteFile_, kSeatsBooked);
     if (!noted) return stop(noted, saleNoteFileName(order_.terminal));
+    if (locks_.tally) {
+      const Status flushed = locks_.tally->finish();
+      locks_.tally.reset();
+      if (!flushed) return stop(flushed, std::string(kRefundTallyFile));
+    }
+    const Status flushed = locks_.seats->finish();
+    locks_.seats.reset();
+    if (!flushed) return stop(flushed, seatsName);
     return Status::ok();
   }
 
@@ -593,29 +610,34 @@ Result<RecoveredSale> bookTakeBack(File& noteFile, SaleOrder order, int terminal
 // A pending booking whose journal lines are all there: each record not yet written is
 // brought to what the booking leaves.
 Status finishBooking(SaleLocks& locks, const SaleNote& note, int terminal) {
-  // Each of the records still as before the booking was not written yet: it may have been
-  // cut off between any two of them.
-  Status st;
-  if (note.phase == kPending) {
-    if (locks.tally) {
-      CategoryCounts tally = locks.tally->counts;
-      const CategoryCounts after = tallyAfter(note);
-      for (std::size_t c = 0; c < kCategoryCount; ++c)
-        if (tally[c] == note.tallyBefore[c]) tally[c] = after[c];
-      st = locks.tally->write(tally);
-    }
-    HeldSeats& seats = *locks.seats;
-    const auto i = static_cast<std::size_t>(note.order.showing - 1);
-    int total = 0;
-    CategoryCounts hours = seats.hours[i];
+  HeldSeats& seats = *locks.seats;
+  const auto i = static_cast<std::size_t>(note.order.showing - 1);
+  const CategoryCounts tallyTo = tallyAfter(note);
+  int total = 0;
+  for (std::int16_t c : note.change) total += c;
+  CategoryCounts hours = seats.hours[i];
+  std::int16_t sold = seats.seats[i];
+  CategoryCounts tally = locks.tally ? locks.tally->counts : CategoryCounts{};
+  if (note.phase == kPending && note.itemized) {
+    // No counter was written: the booking goes onto what other stations left since.
+    sold = static_cast<std::int16_t>(sold + total);
     for (std::size_t c = 0; c < kCategoryCount; ++c) {
-      total += note.change[c];
+      hours[c] = static_cast<std::int16_t>(hours[c] + note.change[c]);
+      tally[c] = static_cast<std::int16_t>(tally[c] + note.order.counts[c]);
+    }
+  } else if (note.phase != kSeatsBooked) {
+    // Cut off in the middle of the counters: each one still as before the booking is taken
+    // as not written yet.
+    if (sold == note.seatsBefore) sold = static_cast<std::int16_t>(note.seatsBefore + total);
+    for (std::size_t c = 0; c < kCategoryCount; ++c) {
       if (hours[c] == note.hoursBefore[c])
         hours[c] = static_cast<std::int16_t>(hours[c] + note.change[c]);
+      if (tally[c] == note.tallyBefore[c]) tally[c] = tallyTo[c];
     }
-    const std::int16_t sold = seats.seats[i] == note.seatsBefore
-                                  ? static_cast<std::int16_t>(note.seatsBefore + total)
-                                  : seats.seats[i];
+  }
+  Status st;
+  if (note.phase != kSeatsBooked) {
+    if (locks.tally) st = locks.tally->write(tally);
     if (st) st = seats.write(note.order.showing, sold, hours);
   }
   if (locks.tally) st = locks.tally->finish(st);

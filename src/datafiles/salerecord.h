@@ -13,8 +13,8 @@
 //   3. room made for every record still to be written (a full disk shows here);
 //   4. the note (data\SALEN.DAT, N the terminal) written and flushed: "pending";
 //   5. the journal lines, one write, flushed;
-//   6. seats and attendance (a take-back also the refund tally), flushed; the note says
-//      "seats booked";
+//   6. the note says "counting"; seats and attendance (a take-back also the refund tally);
+//      the note says "seats booked"; they are flushed;
 //   7. the terminal totals, flushed;
 //   8. commitTicketNumbers, flushed: a take-back gives no number back;
 //   9. the locks go; a sale's note says "booked" and only then does it print; a take-back's
@@ -25,8 +25,9 @@
 //
 // The note is the terminal's own; no other station reads it. What a start finds in it is
 // settled by recoverSale: a pending sale whose journal lines are there is finished (seats,
-// totals and numbers brought to what the sale books); one whose lines are not there never
-// happened; a take-back is always finished or booked.
+// totals and numbers brought to what the sale books: a pending one onto the counters as they
+// stand, one cut off while counting where each counter is still as before it); one whose lines
+// are not there never happened; a take-back is always finished or booked.
 #pragma once
 
 #include <array>

@@ -384,6 +384,34 @@ TEST_F(Commit, NoAtThePaperPromptBeforeAnyTicketTakesTheWholeSaleBack) {
   for (const std::string& r : rows) EXPECT_NE(told.find(r), std::string::npos) << r << "\n" << told;
 }
 
+// The refund lines of a take-back carry the category as the refund program writes it for the
+// station's printer: as read for a receipt printer, upper case without leading blanks for the
+// FGL refund tickets.
+TEST_F(Commit, TakenBackLinesNameTheCategoryAsRefundsDoForThePrinter) {
+  struct Case {
+    TerminalBuild build;
+    const char* printer;
+    const char* named;  // from column 58
+  } cases[] = {{TerminalBuild::Receipt, "GENERIC", " Adult"},
+               {TerminalBuild::Boca, "BOCA/FGL", "ADULT "},
+               {TerminalBuild::Pa2002, "PA 2002", "ADULT "}};
+  setenv("LPT1", "/dev/full", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    spit("data/DAY0305.JNL", "");
+    spit("data/printer1.dat", std::string(c.printer) + "\r\n1\r\nN\r\n");
+    TerminalContext ctx(console_, buildTraits(c.build), {});
+    ctx.state = ctx_->state;
+    ctx.state.theatre.categoryName[0] = " Adult";
+    ctx.state.ticketCount = {1, 0, 0, 0, 0, 0};
+    console_.answer = [](test::AnswerConsole& con) { return con.keysAsked % 2 == 1 ? 'N' : ' '; };
+    ASSERT_EQ(commitSale(ctx), Continuation::restart());
+    const auto j = lines(journal());
+    ASSERT_EQ(j.size(), 2u) << journal();
+    EXPECT_EQ(j[1].substr(57, 6), c.named) << j[1];
+  }
+}
+
 // A printer that fails without a question (a device that is gone) ends the printing: the
 // tickets from the one it failed in are taken back, and only the cashier's key is asked for.
 TEST_F(Commit, APrinterFailingWithoutAQuestionEndsThePrintingAndTakesTheRestBack) {
