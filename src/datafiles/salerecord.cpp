@@ -264,20 +264,21 @@ struct TotalsFile {
   float subtotal = 0.0f;
 };
 
+// Records 1-30 in one read; those past the end of the file read as 0.
 Result<TotalsFile> openTotals(int terminal) {
   Result<RecordFile> f = RecordFile::open(terminalTotalFileName(terminal));
   if (!f) return f.status();
+  std::array<std::uint8_t, kSubtotalRecord * kRecordBytes> bytes{};
+  Result<std::size_t> n = f->file().readAt(0, bytes);
+  if (!n) return n.status();
+  const auto record = [&bytes](int r) {
+    return std::span<const std::uint8_t>(bytes).subspan(recordOffset(r), kRecordBytes);
+  };
   TotalsFile t;
-  Result<float> money = f->readSingle(kMoneyRecord);
-  Result<float> last = f->readSingle(kLastSaleRecord);
-  Result<std::int16_t> open = f->readInt16(kMultiOpenRecord);
-  Result<float> sub = f->readSingle(kSubtotalRecord);
-  for (Status st : {money.status(), last.status(), open.status(), sub.status()})
-    if (!st) return st;
-  t.money = *money;
-  t.lastSale = *last;
-  t.multiOpen = *open;
-  t.subtotal = *sub;
+  t.money = decodeSingle(record(kMoneyRecord));
+  t.lastSale = decodeSingle(record(kLastSaleRecord));
+  t.multiOpen = decodeInt16(record(kMultiOpenRecord));
+  t.subtotal = decodeSingle(record(kSubtotalRecord));
   t.file = std::move(*f);
   return t;
 }

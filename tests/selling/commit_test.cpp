@@ -412,6 +412,38 @@ TEST_F(Commit, TakenBackLinesNameTheCategoryAsRefundsDoForThePrinter) {
   }
 }
 
+// A take-back the station cannot book now (here the refund tally may not be written) is told
+// as not done yet, stays due in the note, and is booked by the next start.
+TEST_F(Commit, ATakeBackThatCannotBeBookedNowIsBookedByTheNextStart) {
+  setenv("LPT1", "/dev/full", 1);
+  std::string told;
+  console_.answer = [&told](test::AnswerConsole& c) {
+    if (c.keysAsked == 1) return 'N';
+    told = screenText(c);
+    return ' ';
+  };
+  {
+    FaultInjector faults;
+    faults.refuseWrites("REFUND.DAT", EACCES);
+    EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
+  }
+  EXPECT_NE(told.find("3 TICKETS DID NOT PRINT AND ARE NOT TAKEN BACK YET"), std::string::npos)
+      << told;
+  EXPECT_NE(told.find("REFUND.DAT"), std::string::npos) << told;
+  EXPECT_EQ(lines(journal()).size(), 3u);
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 33);
+
+  Result<RecoveredSale> r = recoverSale(1, &console_.fakeClock());
+  ASSERT_TRUE(r.isOk());
+  EXPECT_EQ(r->what, SaleRecovery::TakenBack);
+  EXPECT_EQ(r->tickets, 3);
+  EXPECT_EQ(r->amount, 17.0f);
+  EXPECT_EQ(lines(journal()).size(), 5u);
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f);
+  EXPECT_EQ(getInt("data/REFUND.DAT", 1), 2);
+}
+
 // A printer that fails without a question (a device that is gone) ends the printing: the
 // tickets from the one it failed in are taken back, and only the cashier's key is asked for.
 TEST_F(Commit, APrinterFailingWithoutAQuestionEndsThePrintingAndTakesTheRestBack) {
