@@ -180,7 +180,6 @@ inline bool commitDemoSale(const JournalPointer& pointer) {
   order.featureTitle = "THE LONG VOYAGE HOME";
   order.showTimeText = "8:30";
   order.journalName = pointer.journalName;
-  order.time = "19:05:30";
   SaleFault fault;
   return bookSaleRecords(order, fault).isOk() && markSalePrinted().isOk();
 }

@@ -25,4 +25,25 @@ Status readRefundTally(int feature, CategoryCounts& counts);
 // 32,767 is Overflow (6) and nothing is written.
 Status bookRefundTally(int feature, const CategoryCounts& quantities);
 
+// Feature n's six counts held under the whole-file lock (waited for), for a booking that
+// checks and writes them under the locks it holds with them.
+class HeldRefundTally {
+ public:
+  int feature = 0;
+  CategoryCounts counts{};
+
+  // Overflow (6) when adding the quantities would leave a count outside 16 bits.
+  Status fits(const CategoryCounts& quantities) const;
+  // Writes the six counts as given.
+  Status write(const CategoryCounts& values);
+  // Flushes what was written, unlocks and closes.
+  Status finish(Status st = Status::ok()) { return file_.finish(st); }
+  RecordFile& records() { return file_; }
+
+ private:
+  friend Result<HeldRefundTally> holdRefundTally(int feature);
+  RecordFile file_;
+};
+Result<HeldRefundTally> holdRefundTally(int feature);
+
 }  // namespace box

@@ -126,17 +126,21 @@ std::string fglRefundCategoryName(std::string_view categoryName) {
   return upper(trimLeft(categoryName));
 }
 
+std::string refundLineCategoryName(std::string_view printerModel, std::string_view categoryName) {
+  if (refundFormKind(printerModel) == RefundFormKind::Receipt) return std::string(categoryName);
+  return fglRefundCategoryName(categoryName);
+}
+
 RefundForm refundForm(const RefundFormInput& in) {
   RefundForm out;
   const RefundFormKind kind = refundFormKind(in.printerModel);
+  out.journalCategoryName = refundLineCategoryName(in.printerModel, in.categoryName);
   if (kind == RefundFormKind::Receipt) {
     out.form = receiptForm(in);
-    out.journalCategoryName = in.categoryName;
     return out;
   }
   if (drawerPulseWanted(in.drawerMode)) out.drawerPulse = fglDrawerPulse();
   out.runDrawerUtilityFirst = kind == RefundFormKind::Pa2002 && drawerUtilityWanted(in.drawerMode);
-  out.journalCategoryName = fglRefundCategoryName(in.categoryName);
   out.form = kind == RefundFormKind::Pa2002 ? pa2002Form(in, out.journalCategoryName)
                                             : bocaForm(in, out.journalCategoryName);
   return out;

@@ -42,6 +42,9 @@ struct RefundForm {
 
 // N' of the FGL refund tickets: upper case, leading blanks removed, trailing blanks kept.
 std::string fglRefundCategoryName(std::string_view categoryName);
+// The category name a refund line carries on a station with this printer (printer1.dat item
+// 1): as read for a receipt printer, fglRefundCategoryName for the FGL printers.
+std::string refundLineCategoryName(std::string_view printerModel, std::string_view categoryName);
 
 RefundForm refundForm(const RefundFormInput& in);
 

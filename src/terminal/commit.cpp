@@ -1,16 +1,21 @@
 #include "terminal/commit.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "datafiles/config.h"
 #include "datafiles/counters.h"
 #include "datafiles/feature.h"
 #include "datafiles/journal.h"
-#include "datafiles/config.h"
-#include "datafiles/station.h"
+#include "datafiles/mask.h"
 #include "datafiles/salerecord.h"
+#include "datafiles/station.h"
+#include "platform/dosname.h"
 #include "platform/file.h"
+#include "platform/text.h"
+#include "printing/refundform.h"
 #include "printing/ticket.h"
 #include "terminal/drawer.h"
 #include "terminal/pole.h"
@@ -39,10 +44,35 @@ struct CommitRun {
   CommitPrinter printer;
   TicketDate date;
   int auditorium = 0;
+  SaleOrder order;
   BookedSale booked;
 
   explicit CommitRun(TerminalContext& c) : ctx(c), printer(c.console, c.state.noPrint) {}
 };
+
+// What the commit changes of the entered sale before anything is booked, so that a sale
+// given up at that point is on the screen again as the cashier left it.
+struct EnteredSale {
+  std::array<bool, static_cast<int>(KeySlot::Count)> keyOn{};
+  std::int16_t firstKeyOfSale = 0;
+  bool committedInThisRun = false;
+};
+
+EnteredSale enteredSale(const TerminalState& st) {
+  return {st.keyOn, st.firstKeyOfSale, st.committedInThisRun};
+}
+
+// Back to the entered sale, nothing of it written: its keys and prompt as they were.
+Continuation backToEnteredSale(TerminalContext& ctx, const EnteredSale& entered) {
+  TerminalState& st = ctx.state;
+  ctx.console.flushKeys();
+  showSalePrompt(ctx);
+  st.keyOn = entered.keyOn;
+  st.firstKeyOfSale = entered.firstKeyOfSale;
+  st.committedInThisRun = entered.committedInThisRun;
+  st.sale = SaleState::Entering;
+  return Continuation::at(Step::SaleLoop);
+}
 
 // Steps 1-3. False when nothing is counted: the commit ends there.
 bool startCommit(TerminalContext& ctx) {
@@ -113,7 +143,7 @@ std::optional<Continuation> bookRecords(CommitRun& run) {
   TerminalContext& ctx = run.ctx;
   TerminalState& st = ctx.state;
   st.sale = SaleState::Booking;
-  SaleOrder order;
+  SaleOrder& order = run.order;
   order.terminal = stationNumber();
   order.feature = st.currentFeature;
   order.showing = st.currentShowing;
@@ -123,8 +153,8 @@ std::optional<Continuation> bookRecords(CommitRun& run) {
   order.featureTitle = st.featureTitle;
   order.showTimeText = st.showTimeText;
   order.journalName = st.journalName;
-  const DateTime now = ctx.clock.now();
-  order.time = timeOfDayText(now.hour, now.minute, now.second);
+  order.salesDate = st.salesDate;
+  order.clock = &ctx.clock;
   SaleFault fault;
   Result<BookedSale> booked = bookSaleRecords(order, fault);
   if (booked) {
@@ -134,9 +164,11 @@ std::optional<Continuation> bookRecords(CommitRun& run) {
   return showSaleRefused(ctx, fault.code, fault.file);
 }
 
-// Step 12: one ticket after the other, each as its pieces. N at the fault prompt gives the
-// rest of the printing up: those tickets stay booked.
-bool printTickets(CommitRun& run) {
+// Step 12: one ticket after the other, each as its pieces. A ticket is printed when the
+// printer took every byte of it, its stub included. N at the fault prompt, or a printer that
+// fails without a question, ends the printing there. Gives the tickets printed, in printing
+// order (all of them when the printing went through, and always in no-print mode).
+int printTickets(CommitRun& run) {
   TerminalContext& ctx = run.ctx;
   TerminalState& st = ctx.state;
   st.sale = SaleState::Printing;
@@ -156,8 +188,9 @@ bool printTickets(CommitRun& run) {
     in.printerName = st.printer.name;
     in.lineFeeds = st.printer.lineFeeds;
   }
+  int printed = 0;
   for (int c = 0; c < kCategories; ++c) {
-    for (int i = 0; i < st.ticketCount[c]; ++i) {
+    for (int i = 0; i < st.ticketCount[c]; ++i, ++printed) {
       in.categoryName = st.theatre.categoryName[c];
       in.price = st.theatre.categoryPrice[c];
       in.tax = st.theatre.categoryTax[c];
@@ -180,11 +213,92 @@ bool printTickets(CommitRun& run) {
           pieces = ctx.traits.ticket(in);
           return pieces[p];
         };
-        if (run.printer.send(pieces[p], rebuilt) == PieceOutcome::Abandoned) return false;
+        const PieceOutcome out = run.printer.send(pieces[p], rebuilt);
+        if (out == PieceOutcome::Abandoned || out == PieceOutcome::Failed) return printed;
       }
     }
   }
-  return true;
+  return printed;
+}
+
+// The tickets of the booked sale from the `printed`-th on, in printing order, as a take-back
+// in the refund lines' form of this station's printer.
+SaleOrder notPrinted(const CommitRun& run, int printed) {
+  SaleOrder back = run.order;
+  back.movement = Movement::TakeBack;
+  int before = 0;
+  for (std::size_t c = 0; c < kCategories; ++c) {
+    const int sold = run.order.counts[c];
+    const int out = std::clamp(printed - before, 0, sold);
+    back.counts[c] = static_cast<std::int16_t>(sold - out);
+    back.firstNumbers[c] = run.booked.firstNumbers[c] + static_cast<float>(out);
+    back.categoryNames[c] =
+        refundLineCategoryName(run.ctx.state.printer.name, run.order.categoryNames[c]);
+    before += sold;
+  }
+  return back;
+}
+
+std::string wholeNumber(float n) { return std::string(trimBlanks(formatMask("##########", n))); }
+
+// The cashier is told what was taken back and what to hand back, until a key.
+void showTakenBack(TerminalContext& ctx, const SaleOrder& back, float amount, bool atStart) {
+  Screen& s = ctx.screen();
+  s.showCursor(false);
+  s.color(kBrightWhite, kBlack);
+  s.cls();
+  if (atStart) put(s, 8, 15, kBrightWhite, kBlack, "THE LAST SALE WAS CUT SHORT");
+  put(s, 10, 15, kBrightWhite, kBlack,
+      std::to_string(back.tickets()) + " TICKETS NOT PRINTED WERE TAKEN BACK");
+  int row = 11;
+  for (std::size_t c = 0; c < kCategories; ++c) {
+    const int q = back.counts[c];
+    if (q <= 0) continue;
+    std::string name(trimBlanks(back.categoryNames[c]));
+    name.resize(std::max<std::size_t>(name.size(), 11), ' ');
+    std::string numbers = "#" + wholeNumber(back.firstNumbers[c]);
+    if (q > 1) numbers += " - #" + wholeNumber(back.firstNumbers[c] + static_cast<float>(q - 1));
+    put(s, row++, 15, kBrightWhite, kBlack,
+        formatMask("###", static_cast<float>(q)) + " " + name + "  " + numbers);
+  }
+  put(s, row + 1, 15, kBrightWhite, kBlack,
+      "GIVE BACK $ " + std::string(trimBlanks(formatMask("######.##", amount))));
+  put(s, row + 3, 15, kBlack, kLightGrey, " PRESS ANY KEY ");
+  ctx.console.flushKeys();
+  readKeyWithCursor(ctx.console);
+}
+
+// The take-back could not be booked now: the note holds it for the next start.
+void showTakeBackFailed(TerminalContext& ctx, const SaleOrder& back, const SaleFault& fault) {
+  Screen& s = ctx.screen();
+  s.showCursor(false);
+  s.color(kBrightWhite, kBlack);
+  s.cls();
+  put(s, 10, 15, kBrightWhite, kBlack,
+      std::to_string(back.tickets()) + " TICKETS DID NOT PRINT AND ARE NOT TAKEN BACK YET");
+  put(s, 11, 15, kBrightWhite, kBlack,
+      upperAscii(fault.file.empty() ? describe(fault.code) : fileFault(fault.file, fault.code)));
+  put(s, 12, 15, kBrightWhite, kBlack, "THE TERMINAL TRIES AGAIN WHEN IT STARTS");
+  put(s, 14, 15, kBlack, kLightGrey, " PRESS ANY KEY ");
+  ctx.console.flushKeys();
+  readKeyWithCursor(ctx.console);
+}
+
+// What did not print is not sold: those tickets are taken back at once, as one booking, and
+// the cashier told. The terminal then starts afresh.
+Continuation takeBackNotPrinted(CommitRun& run, int printed) {
+  TerminalContext& ctx = run.ctx;
+  run.printer.close();
+  ctx.state.sale = SaleState::Booking;
+  const SaleOrder back = notPrinted(run, printed);
+  SaleFault fault;
+  Result<BookedSale> booked = bookSaleRecords(back, fault);
+  ctx.state.sale = SaleState::Idle;
+  if (booked)
+    showTakenBack(ctx, back, booked->amount, false);
+  else
+    showTakeBackFailed(ctx, back, fault);
+  return Continuation::restart();
 }
 
 // Step 16 on the screen: the booked amount as the last sale, and the multi-sale subtotal.
@@ -249,19 +363,25 @@ void readAdvertLines(int feature, std::array<std::string, 3>& lines) {
 }
 
 void settleInterruptedSale(TerminalContext& ctx) {
-  Result<RecoveredSale> r = recoverSale();
+  Result<RecoveredSale> r = recoverSale(stationNumber(), &ctx.clock);
   if (!r) {
     // Settled by the next start or the next sale, which refuses to go on until it is.
     (void)showSaleRefused(ctx, r.code(), saleNoteFileName());
     return;
   }
   std::string what;
+  bool handedOut = false;  // some tickets may be with no one: the cashier can take them back
   switch (r->what) {
     case SaleRecovery::None: return;
-    case SaleRecovery::Finished: what = "ITS TICKETS ARE BOOKED BUT WERE NOT PRINTED"; break;
+    case SaleRecovery::TakenBack: showTakenBack(ctx, r->takeBack, r->amount, true); return;
+    case SaleRecovery::Finished:
+      what = "ITS TICKETS ARE BOOKED BUT WERE NOT PRINTED";
+      handedOut = true;
+      break;
     case SaleRecovery::NotBooked: what = "NOTHING OF IT WAS BOOKED OR PRINTED"; break;
     case SaleRecovery::PrintingCut:
       what = "ITS TICKETS ARE BOOKED; NOT ALL MAY HAVE PRINTED";
+      handedOut = true;
       break;
   }
   Screen& s = ctx.screen();
@@ -270,15 +390,20 @@ void settleInterruptedSale(TerminalContext& ctx) {
   put(s, 10, 15, kBrightWhite, kBlack,
       "THE LAST SALE (" + std::to_string(r->tickets) + " TICKETS) WAS CUT SHORT");
   put(s, 11, 15, kBrightWhite, kBlack, what);
-  put(s, 12, 15, kBlack, kLightGrey, " PRESS ANY KEY ");
+  if (handedOut)
+    put(s, 12, 15, kBrightWhite, kBlack, "TAKE BACK WITH F7 EVERY TICKET NOT HANDED OUT");
+  put(s, 14, 15, kBlack, kLightGrey, " PRESS ANY KEY ");
   ctx.console.flushKeys();
   readKeyWithCursor(ctx.console);
 }
 
 Continuation commitSale(TerminalContext& ctx) {
+  const EnteredSale entered = enteredSale(ctx.state);
   if (!startCommit(ctx)) return Continuation::at(Step::AfterSaleRefresh);
   CommitRun run(ctx);
   if (std::optional<Continuation> stop = readCommitSettings(run)) return *stop;
+  // A printer that cannot be opened is asked about before anything is booked.
+  if (!run.printer.openForSale()) return backToEnteredSale(ctx, entered);
   if (std::optional<Continuation> stop = bookRecords(run)) return *stop;
 
   // 5. The drawer opens once the sale is booked.
@@ -286,14 +411,10 @@ Continuation commitSale(TerminalContext& ctx) {
                       ctx.state.printer.drawerPulse))
     ctx.state.printer.lineFeeds = 5;
 
-  const bool printed = printTickets(run);
-  // The tickets are out (or given up at the prompt): nothing is left for the next start.
-  (void)markSalePrinted();
-  if (!printed) {
-    run.printer.close();
-    ctx.console.flushKeys();
-    return Continuation::restart();
-  }
+  const int printed = printTickets(run);
+  if (printed < run.order.tickets()) return takeBackNotPrinted(run, printed);
+  // The tickets are out: nothing is left for the next start.
+  const Status noted = markSalePrinted();
 
   // 13. A failure of the reset is reported once the sale is shown: the tickets are out.
   Status resetFailed = Status::ok();
@@ -307,9 +428,10 @@ Continuation commitSale(TerminalContext& ctx) {
   run.printer.close();
 
   showBookedSale(run);
-  if (!resetFailed) {
+  for (const Status failed : {noted, resetFailed}) {
+    if (failed) continue;
     ctx.state.sale = SaleState::Idle;
-    const Continuation k = handleTerminalError(ctx, resetFailed.code());
+    const Continuation k = handleTerminalError(ctx, failed.code());
     if (!k.resumes()) return k;
   }
   return finishCommit(run);

@@ -8,8 +8,10 @@
 // number is printed twice, and a refusal, an overflow or a full disk stops the sale with
 // nothing printed (datafiles/salerecord.h has the order and the recovery of a cut-off sale).
 //
-// A sale given up at the printer-fault prompt stays booked: its tickets are in the journal
-// and counted, also those the printer never printed.
+// What did not print is not sold: when the printing ends before the last ticket (N at the
+// fault prompt, a printer that fails without a question), the tickets not printed are taken
+// back at once as one booking on the same path, and the cashier is told which and the money
+// to hand back. A printer that cannot be opened is asked about before the sale is booked.
 #pragma once
 
 #include <array>

@@ -89,21 +89,26 @@ Continuation handleLibraryError(TerminalContext& ctx, ErrorCode code) {
   }
 }
 
-void follow(const Continuation& c) {
-  if (c.how == Continue::Restart) throw RunInterrupted{RunEnd::Restart};
-  if (c.how == Continue::End) throw RunInterrupted{RunEnd::End};
+namespace {
+
+// The first reaction that ends the run is the one the run ends by.
+bool keep(TerminalContext& ctx, const Continuation& reaction) {
+  if (!reaction.resumes() && !ctx.ending) ctx.ending = reaction;
+  return false;
 }
+
+}  // namespace
 
 bool checkTerminal(TerminalContext& ctx, Status status) {
   if (status.isOk()) return true;
-  follow(handleTerminalError(ctx, status.code()));
-  return false;
+  if (ctx.ending) return false;  // the run is ending: no second screen
+  return keep(ctx, handleTerminalError(ctx, status.code()));
 }
 
 bool checkLibrary(TerminalContext& ctx, Status status) {
   if (status.isOk()) return true;
-  follow(handleLibraryError(ctx, status.code()));
-  return false;
+  if (ctx.ending) return false;
+  return keep(ctx, handleLibraryError(ctx, status.code()));
 }
 
 Continuation showSaleRefused(TerminalContext& ctx, ErrorCode code, const std::string& file) {

@@ -35,6 +35,29 @@ Status CommitPrinter::ensureOpen() {
   return Status::ok();
 }
 
+bool CommitPrinter::askRetry(ErrorCode fault) {
+  console_.flushKeys();  // only a key typed once the question shows answers it
+  for (;;) {
+    showPrinterFault(console_, fault);
+    switch (saleKeyAction(SaleState::Printing, console_.readKey())) {
+      case SaleKey::GiveUpPrinting: return false;
+      case SaleKey::RetryPrinting: return true;
+      default: break;
+    }
+  }
+}
+
+bool CommitPrinter::openForSale() {
+  for (;;) {
+    if (ensureOpen()) return true;
+    if (noPrint_) {
+      passedOver_ = true;
+      return true;
+    }
+    if (!askRetry(ErrorCode::DeviceFault)) return false;
+  }
+}
+
 Status CommitPrinter::sendPlain(std::string_view bytes) {
   if (passedOver_) return Status::ok();
   Status st = ensureOpen();
@@ -74,7 +97,7 @@ PieceOutcome CommitPrinter::send(std::string_view first,
     if (st) return PieceOutcome::Printed;
     const bool asked = st.is(ErrorCode::OutOfPaper) || st.is(ErrorCode::DeviceFault) ||
                        st.is(ErrorCode::DeviceTimeout);
-    if (!asked) return PieceOutcome::Skipped;
+    if (!asked) return noPrint_ ? PieceOutcome::Skipped : PieceOutcome::Failed;
     if (noPrint_) {
       // A silent printer would make every later piece wait out the deadline again.
       if (st.is(ErrorCode::DeviceTimeout)) passedOver_ = true;
@@ -83,16 +106,7 @@ PieceOutcome CommitPrinter::send(std::string_view first,
     // A printer that takes nothing is offline as far as the cashier can tell.
     const ErrorCode shown =
         st.is(ErrorCode::OutOfPaper) ? ErrorCode::OutOfPaper : ErrorCode::DeviceFault;
-    bool retry = false;
-    console_.flushKeys();  // only a key typed once the question shows answers it
-    while (!retry) {
-      showPrinterFault(console_, shown);
-      switch (saleKeyAction(SaleState::Printing, console_.readKey())) {
-        case SaleKey::GiveUpPrinting: return PieceOutcome::Abandoned;
-        case SaleKey::RetryPrinting: retry = true; break;
-        default: break;
-      }
-    }
+    if (!askRetry(shown)) return PieceOutcome::Abandoned;
     // A printer switched off and on, or plugged in again, comes back as a new device: the
     // retry opens the port afresh and sends only what the old one did not take.
     printer_.reset();

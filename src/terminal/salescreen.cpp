@@ -59,6 +59,17 @@ void keyLegend(Screen& s, int row, int col, std::string_view key, std::string_vi
   put(s, row, col + 1 + static_cast<int>(key.size()), kLightGrey, kBlue, rest);
 }
 
+// A figure at its field, then blanks in the colours around it up to `width` columns, the most
+// a 16-bit figure takes there (a value too wide for its mask runs on with "%"): a shorter
+// figure leaves nothing of the one before.
+void putFigure(Screen& s, int row, int col, int fg, int bg, const std::string& text, int width,
+               int aroundFg, int aroundBg) {
+  put(s, row, col, fg, bg, text);
+  const int rest = width - static_cast<int>(text.size());
+  if (rest > 0)
+    putChars(s, row, col + static_cast<int>(text.size()), aroundFg, aroundBg, ' ', rest);
+}
+
 int categoryColour(const TerminalState& st, int c) {
   return st.categoryDisabled[static_cast<std::size_t>(c - 1)] ? kDarkGrey : kBrightWhite;
 }
@@ -192,14 +203,19 @@ void drawSeatDisplay(TerminalContext& ctx) {
   // A failed read leaves the figures of the last one on the screen.
   if (!refreshSeats(ctx)) return;
 
-  put(s, 3, 75, kBlack, kLightGrey, formatMask("####", static_cast<float>(st.seatsRemaining)));
-  put(s, 3, 17, kBlack, kLightGrey, formatMask("####", static_cast<float>(st.seatsSold)));
+  // Seats remaining may run to the end of the row, seats sold to "%-32768"; the percentage
+  // stays inside the auditorium box.
+  putFigure(s, 3, 75, kBlack, kLightGrey, formatMask("####", static_cast<float>(st.seatsRemaining)),
+            6, kLightGrey, kBlue);
+  putFigure(s, 3, 17, kBlack, kLightGrey, formatMask("####", static_cast<float>(st.seatsSold)), 7,
+            kLightGrey, kBlue);
   put(s, 16, 53, kBrightWhite, kBrown, "SEATS:                   ");
   putChars(s, 16, 59, kDarkGrey, kBlack, kShade, 19);
   int blocks = seatBarBlocks(st.percentSold);
   if (blocks > 0) putChars(s, 16, 59, seatBarColour(st.percentSold), kBlack, kShade, blocks);
-  put(s, 14, 73, kYellow, kBrown,
-      formatMask(st.percentSold < 100 ? "##%" : "###%", static_cast<float>(st.percentSold)));
+  putFigure(s, 14, 73, kYellow, kBrown,
+            formatMask(st.percentSold < 100 ? "##%" : "###%", static_cast<float>(st.percentSold)),
+            5, kYellow, kBrown);
 
   if (st.percentSold > 84 && st.seatsRemaining > 0)
     put(s, 4, 66, kBrightWhite + kBlink, kBlue, "SEAT WARNING!");

@@ -113,6 +113,7 @@ Continuation openFeatureSelection(TerminalContext& ctx) {
     setKey(ctx, static_cast<KeySlot>(k), on);
     if (on) ++selectable;
   }
+  if (ctx.ending) return *ctx.ending;
   if (selectable == 0) {
     put(s, 21, 21, kYellow, kBrown, "  All Movies Locked Out! Press a Key. ");
     ctx.console.readKey();
@@ -130,6 +131,7 @@ Continuation openFeatureSelection(TerminalContext& ctx) {
 
   (void)checkLibrary(ctx, writeLastFeatureUnlocked(st.currentFeature));
   if (st.openedForNoFeature) st.currentShowing = 1;
+  if (ctx.ending) return *ctx.ending;
 
   // The clock and the blanker keep running while the cashier chooses.
   startTimer(ctx);
@@ -148,7 +150,7 @@ Continuation openFeatureSelection(TerminalContext& ctx) {
       (void)checkLibrary(ctx, loadFeatureInto(ctx));
       (void)checkLibrary(ctx, saveLastFeature(st.currentFeature));
       allKeysOff(ctx);
-      return Continuation::restart();
+      return ctx.proceed(Continuation::restart());
     }
   }
 }

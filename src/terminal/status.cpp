@@ -82,7 +82,7 @@ std::string askPassword(TerminalContext& ctx, std::string& storedPassword) {
   s.locate(21, 51);
   s.color(kBlack, kLightGrey);
   std::string field(8, ' ');
-  editHidden(ctx.console, field, 8);
+  if (!ctx.ending) editHidden(ctx.console, field, 8);
   return field;
 }
 

@@ -107,6 +107,7 @@ Continuation exitTerminal(TerminalContext& ctx) {
 
   std::string flag;
   (void)checkTerminal(ctx, readExitPasswordOption(flag));
+  if (ctx.ending) return *ctx.ending;
   bool guarded = isYesAnyCase(trimBlanksRight(flag));
   if (!guarded && ctx.traits.asksExitPassword) {
     clearAndEnd(ctx);
@@ -122,11 +123,13 @@ Continuation exitTerminal(TerminalContext& ctx) {
         "\x1b"
         "4");
   }
-  if (!guarded || !ctx.traits.asksExitPassword || passwordMatches(ctx)) {
+  const bool allowed = !guarded || !ctx.traits.asksExitPassword || passwordMatches(ctx);
+  if (ctx.ending) return *ctx.ending;
+  if (allowed) {
     (void)checkTerminal(ctx, saveLastFeature(st.currentFeature));
     deleteSystemUp();
     clearAndEnd(ctx);
-    return Continuation::end();
+    return ctx.proceed(Continuation::end());
   }
   showWrongPassword(ctx);
   return Continuation::restart();
@@ -140,14 +143,18 @@ Continuation refunds(TerminalContext& ctx) {
   std::string options, refundsNeedIt;
   (void)checkTerminal(ctx, readExitPasswordOption(options));
   (void)checkTerminal(ctx, readRefundPasswordOption(refundsNeedIt));
+  if (ctx.ending) return *ctx.ending;
   if (isYesAnyCase(trimBlanksRight(options)) && isYesAnyCase(trimBlanksRight(refundsNeedIt))) {
-    if (ctx.traits.asksRefundPassword && !passwordMatches(ctx)) {
+    const bool allowed = !ctx.traits.asksRefundPassword || passwordMatches(ctx);
+    if (ctx.ending) return *ctx.ending;
+    if (!allowed) {
       showWrongPassword(ctx);
       return Continuation::restart();
     }
     (void)checkTerminal(ctx, saveLastFeature(st.currentFeature));
     deleteSystemUp();
   }
+  if (ctx.ending) return *ctx.ending;
   runOutside(ctx, "retka1");
   return Continuation::restart();
 }
@@ -234,7 +241,7 @@ void resetReceiptPrinter(TerminalContext& ctx) {
   (void)checkTerminal(ctx, st);
 }
 
-Continuation perform(TerminalContext& ctx, Step step) {
+Continuation performStep(TerminalContext& ctx, Step step) {
   TerminalState& st = ctx.state;
   Screen& s = ctx.screen();
   switch (step) {
@@ -280,7 +287,7 @@ Continuation perform(TerminalContext& ctx, Step step) {
       drawStatusLine(ctx);
       (void)checkTerminal(ctx, readTheatreInto(ctx));
       st.firstTick = true;
-      follow(tick(ctx));
+      if (const Continuation c = tick(ctx); !c.resumes()) return c;
       startTimer(ctx);
       return Continuation::at(Step::SaleReset);
     }
@@ -294,12 +301,14 @@ Continuation perform(TerminalContext& ctx, Step step) {
       startTimer(ctx);
       st.currentFeature = 0;
       (void)checkTerminal(ctx, readLastFeatureInto(ctx));
+      if (ctx.ending) return *ctx.ending;
       if (st.currentFeature < 1 || st.currentFeature > kFeatures) {
         st.currentFeature = 0;
         st.openedForNoFeature = true;
         return openFeatureSelection(ctx);
       }
       (void)checkLibrary(ctx, loadFeatureInto(ctx));
+      if (ctx.ending) return *ctx.ending;
       if (trimBlanksRight(st.featureTitle).empty()) {
         st.openedForNoFeature = true;
         return openFeatureSelection(ctx);
@@ -319,6 +328,7 @@ Continuation perform(TerminalContext& ctx, Step step) {
       (void)checkLibrary(ctx, readLastSaleInto(ctx));
       drawLastSale(ctx);
       if (st.printerNameRead) resetReceiptPrinter(ctx);
+      if (ctx.ending) return *ctx.ending;
       if (st.committedInThisRun) {
         std::int16_t back = 0;
         if (checkTerminal(ctx, readReturnToFeatures(ctx, back)) && back == 1) {
@@ -367,6 +377,12 @@ Continuation perform(TerminalContext& ctx, Step step) {
   return Continuation::at(Step::SaleLoop);
 }
 
+// One step. An error policy that ended the run inside it decides where the run goes,
+// whatever the step meant to do next.
+Continuation perform(TerminalContext& ctx, Step step) {
+  return ctx.proceed(performStep(ctx, step));
+}
+
 }  // namespace
 
 RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
@@ -378,22 +394,16 @@ RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
     ~Unhook() { setBeforeBlockingWait({}); }
   } unhook;
   RunEnd end = RunEnd::Restart;
-  try {
-    Step step = Step::CommandLine;
-    for (;;) {
-      Continuation c = perform(ctx, step);
-      if (c.how == Continue::Restart) break;
-      if (c.how == Continue::End) {
-        end = RunEnd::End;
-        break;
-      }
-      if (c.how == Continue::AtStep) step = c.step;
-      // Resume after a step's own work: its next step is the sale loop's wait again.
-      else
-        step = Step::SaleLoop;
+  Step step = Step::CommandLine;
+  for (;;) {
+    const Continuation c = perform(ctx, step);
+    if (c.how == Continue::Restart) break;
+    if (c.how == Continue::End) {
+      end = RunEnd::End;
+      break;
     }
-  } catch (const RunInterrupted& stop) {
-    end = stop.end;
+    // Resume after a step's own work: its next step is the sale loop's wait again.
+    step = c.how == Continue::AtStep ? c.step : Step::SaleLoop;
   }
   releaseTerminalLock(ctx);
   return end;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,12 +176,6 @@ struct Continuation {
 
 enum class RunEnd { Restart, End };
 
-// Thrown by an error policy whose reaction ends the run (restart or end of the program), from
-// wherever in the run the failure happened; runTerminalOnce catches it.
-struct RunInterrupted {
-  RunEnd end;
-};
-
 // Everything one run works with.
 struct TerminalContext {
   TerminalContext(Console& con, const BuildTraits& tr, std::vector<std::string> arguments);
@@ -198,8 +193,14 @@ struct TerminalContext {
   // Command-line tail, word by word. Every other file a run opens is owned by the step
   // that uses it and closed with it, whichever way the step is left.
   std::vector<std::string> args;
+  // The restart or end an error policy chose deep inside a step (checkTerminal,
+  // checkLibrary). The step goes no further than its next question to the cashier and
+  // returns it as its continuation; nothing waits for a key once it is set.
+  std::optional<Continuation> ending;
 
   Screen& screen() { return console.screen(); }
+  // `next`, unless the run is ending.
+  Continuation proceed(Continuation next) const { return ending ? *ending : next; }
 };
 
 // One program of terminal 1: runs until the program ends, restarting in place. Returns the
@@ -275,11 +276,9 @@ Continuation showSaleRefused(TerminalContext& ctx, ErrorCode code, const std::st
 // At start: a sale cut off by a crash is settled, and the cashier told what became of it.
 void settleInterruptedSale(TerminalContext& ctx);
 // Apply a policy to the outcome of one operation: true when it went well, false when it was
-// skipped; a reaction that restarts or ends the run throws RunInterrupted.
+// skipped or ended the run; a reaction that restarts or ends the run is kept in ctx.ending.
 bool checkTerminal(TerminalContext& ctx, Status status);
 bool checkLibrary(TerminalContext& ctx, Status status);
-// Carries out a continuation that ends the run (throws RunInterrupted); others come back.
-void follow(const Continuation& c);
 // Waits `ms` on the console's clock; a key ends the wait early.
 void pauseMs(Console& console, std::int64_t ms);
 

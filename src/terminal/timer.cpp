@@ -131,6 +131,7 @@ Continuation tick(TerminalContext& ctx) {
       stopTimer(ctx);
       drawSeatDisplay(ctx);
       if (wasRunning) startTimer(ctx);
+      if (ctx.ending) return *ctx.ending;
     }
   }
 
@@ -147,11 +148,15 @@ Continuation tick(TerminalContext& ctx) {
   } else if (!st.featureScreenOpen) {
     markStartingShow(ctx);
   }
-  return Continuation::resume();
+  return ctx.proceed(Continuation::resume());
 }
 
 int waitKeyOrTick(TerminalContext& ctx, Continuation& stop) {
   for (;;) {
+    if (ctx.ending) {
+      stop = *ctx.ending;
+      return kNoKey;
+    }
     const int key = ctx.timer.waitKey(ctx.console);
     if (key != kNoKey) return key;
     if (!ctx.timer.fire()) continue;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -46,6 +47,46 @@ std::vector<std::string> lines(const std::string& text) {
 // Columns of a ticket line, counted from 1.
 std::string cols(const std::string& line, int from, int to) {
   return line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+}
+
+// Runs `work` in a child process; returns its pid. The child reports on `ready` when set.
+template <class F>
+pid_t inChild(F work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int rc = 1;
+    try {
+      rc = work();
+    } catch (...) {
+    }
+    _exit(rc);
+  }
+  return pid;
+}
+
+int exitCode(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Rows 8-22 of the screen, a line each.
+std::string screenText(const test::AnswerConsole& c) {
+  std::string out;
+  for (int row = 8; row <= 22; ++row) out += c.text(row, 1, 80) + "\n";
+  return out;
+}
+
+// A refund line: "REFUND" at column 43, the count at 54, the category at 58, the amount at 69
+// and the terminal at 79.
+void expectRefundLine(const std::string& l, const char* count, const char* category,
+                      const char* amount) {
+  ASSERT_EQ(l.size(), 79u) << l;
+  EXPECT_EQ(cols(l, 43, 53), "REFUND     ") << l;
+  EXPECT_EQ(cols(l, 54, 57), std::string(count) + " ") << l;
+  EXPECT_EQ(l.substr(57, std::strlen(category)), category) << l;
+  EXPECT_EQ(l.substr(68, std::strlen(amount)), amount) << l;
+  EXPECT_EQ(cols(l, 79, 79), "1") << l;
 }
 
 class Commit : public test::SaleSite {};
@@ -240,28 +281,43 @@ class PrinterStopsInTicketTwo : public Commit {
   std::thread unplug_;
 };
 
-// The sale is booked before it prints: N gives up the paper, not the sale, and while the
-// cashier decides no other station waits for a lock of this one.
-TEST_F(PrinterStopsInTicketTwo, NoLeavesTheSaleBookedAndHoldsNoLockWhileAsking) {
-  console_.answer = [](test::AnswerConsole& c) {
-    EXPECT_EQ(c.text(14, 53, 25), "   PRINTER IS OFFLINE!   ");
-    for (const char* f :
-         {"data\\ticknum.dat", "data\\DAY0305.JNL", "data\\SEAT1.DAT", "data\\HOUR1.DAT"})
-      EXPECT_FALSE(*lockConflict(f)) << f;
-    return 'N';
+// What did not print is not sold: N takes back the tickets the printer did not take whole
+// (the second one stopped half way), and while the cashier decides no other station waits
+// for a lock of this one.
+TEST_F(PrinterStopsInTicketTwo, NoTakesBackWhatDidNotPrintAndHoldsNoLockWhileAsking) {
+  std::string told;
+  console_.answer = [&told](test::AnswerConsole& c) {
+    if (c.keysAsked == 1) {
+      EXPECT_EQ(c.text(14, 53, 25), "   PRINTER IS OFFLINE!   ");
+      for (const char* f :
+           {"data\\ticknum.dat", "data\\DAY0305.JNL", "data\\SEAT1.DAT", "data\\HOUR1.DAT"})
+        EXPECT_FALSE(*lockConflict(f)) << f;
+      return 'N';
+    }
+    told = screenText(c);
+    return ' ';
   };
   EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
   unplug_.join();
+  EXPECT_EQ(console_.keysAsked, 2);
 
   const auto j = lines(journal());
-  ASSERT_EQ(j.size(), 3u);
+  ASSERT_EQ(j.size(), 4u) << journal();
   EXPECT_EQ(cols(j[0], 43, 51), "******100");
   EXPECT_EQ(cols(j[2], 43, 51), "******102");
-  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 33);
-  EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4 + 3);
-  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f + 3 * 6.5f);
+  expectRefundLine(j[3], "  2", "ADULT", "$13.00");
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 31);
+  EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4 + 1);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f + 6.5f);
+  EXPECT_EQ(getSingle("data/station1.dat", 10), 6.5f);
+  EXPECT_EQ(getInt("data/REFUND.DAT", 1), 2);
+  // Numbers are never given back.
   EXPECT_EQ(getSingle("data/ticknum.dat", 10), 103.0f);
   EXPECT_EQ(getSingle("data/ticknum.dat", 30), 102.0f);
+
+  EXPECT_NE(told.find("2 TICKETS NOT PRINTED WERE TAKEN BACK"), std::string::npos) << told;
+  EXPECT_NE(told.find("ADULT        #101 - #102"), std::string::npos) << told;
+  EXPECT_NE(told.find("GIVE BACK $ 13.00"), std::string::npos) << told;
 }
 
 // The time sold is read as each row goes out: a stub printed after the cashier has loaded
@@ -292,20 +348,166 @@ TEST_F(Commit, TimeSoldIsTakenWhenItsRowIsSent) {
   EXPECT_NE(out.find("<RR><F9><HW1,1><RC340,025>19:06:01\r\n"), std::string::npos) << out;
 }
 
-// Given up before any ticket printed, the sale stays booked whole: journal and counters agree
-// and its numbers are never issued again.
-TEST_F(Commit, OutOfPaperAtTheFirstTicketAnsweredNoKeepsTheSaleBooked) {
+// Given up before any ticket printed, the whole sale is taken back: a refund line for each
+// category, every counter back where it was, the numbers used up.
+TEST_F(Commit, NoAtThePaperPromptBeforeAnyTicketTakesTheWholeSaleBack) {
   setenv("LPT1", "/dev/full", 1);
-  console_.answer = [](test::AnswerConsole& c) {
-    EXPECT_EQ(c.text(14, 53, 25), "   LOAD PRINTER PAPER!   ");
-    return 'n';
+  std::string told;
+  console_.answer = [&told](test::AnswerConsole& c) {
+    if (c.keysAsked == 1) {
+      EXPECT_EQ(c.text(14, 53, 25), "   LOAD PRINTER PAPER!   ");
+      return 'n';
+    }
+    told = screenText(c);
+    return ' ';
   };
   EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
-  EXPECT_EQ(lines(journal()).size(), 3u);
+  const auto j = lines(journal());
+  ASSERT_EQ(j.size(), 5u) << journal();
+  expectRefundLine(j[3], "  2", "ADULT", "$13.00");
+  expectRefundLine(j[4], "  1", "CHILD", "$ 4.00");
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30);
+  EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4);
+  EXPECT_EQ(getInt("data/HOUR1.DAT", 33), 6);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f);
+  EXPECT_EQ(getSingle("data/station1.dat", 10), 0.0f);
+  EXPECT_EQ(getInt("data/REFUND.DAT", 1), 2);
+  EXPECT_EQ(getInt("data/REFUND.DAT", 10), 1);
   EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
   EXPECT_EQ(getSingle("data/ticknum.dat", 30), 103.0f);
-  EXPECT_EQ(getSingle("data/station1.dat", 1), 117.0f);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "SALE1.DAT") &&
+               slurp("data/SALE1.DAT").substr(0, 1) != "-")
+      << "the note is left open";
+
+  const std::string rows[] = {"3 TICKETS NOT PRINTED WERE TAKEN BACK", "ADULT        #100 - #101",
+                              "CHILD        #102", "GIVE BACK $ 17.00", " PRESS ANY KEY "};
+  for (const std::string& r : rows) EXPECT_NE(told.find(r), std::string::npos) << r << "\n" << told;
+}
+
+// The refund lines of a take-back carry the category as the refund program writes it for the
+// station's printer: as read for a receipt printer, upper case without leading blanks for the
+// FGL refund tickets.
+TEST_F(Commit, TakenBackLinesNameTheCategoryAsRefundsDoForThePrinter) {
+  struct Case {
+    TerminalBuild build;
+    const char* printer;
+    const char* named;  // from column 58
+  } cases[] = {{TerminalBuild::Receipt, "GENERIC", " Adult"},
+               {TerminalBuild::Boca, "BOCA/FGL", "ADULT "},
+               {TerminalBuild::Pa2002, "PA 2002", "ADULT "}};
+  setenv("LPT1", "/dev/full", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    spit("data/DAY0305.JNL", "");
+    spit("data/printer1.dat", std::string(c.printer) + "\r\n1\r\nN\r\n");
+    TerminalContext ctx(console_, buildTraits(c.build), {});
+    ctx.state = ctx_->state;
+    ctx.state.theatre.categoryName[0] = " Adult";
+    ctx.state.ticketCount = {1, 0, 0, 0, 0, 0};
+    console_.answer = [](test::AnswerConsole& con) { return con.keysAsked % 2 == 1 ? 'N' : ' '; };
+    ASSERT_EQ(commitSale(ctx), Continuation::restart());
+    const auto j = lines(journal());
+    ASSERT_EQ(j.size(), 2u) << journal();
+    EXPECT_EQ(j[1].substr(57, 6), c.named) << j[1];
+  }
+}
+
+// A take-back the station cannot book now (here the refund tally may not be written) is told
+// as not done yet, stays due in the note, and is booked by the next start.
+TEST_F(Commit, ATakeBackThatCannotBeBookedNowIsBookedByTheNextStart) {
+  setenv("LPT1", "/dev/full", 1);
+  std::string told;
+  console_.answer = [&told](test::AnswerConsole& c) {
+    if (c.keysAsked == 1) return 'N';
+    told = screenText(c);
+    return ' ';
+  };
+  {
+    FaultInjector faults;
+    faults.refuseWrites("REFUND.DAT", EACCES);
+    EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
+  }
+  EXPECT_NE(told.find("3 TICKETS DID NOT PRINT AND ARE NOT TAKEN BACK YET"), std::string::npos)
+      << told;
+  EXPECT_NE(told.find("REFUND.DAT"), std::string::npos) << told;
+  EXPECT_EQ(lines(journal()).size(), 3u);
   EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 33);
+
+  Result<RecoveredSale> r = recoverSale(1, &console_.fakeClock());
+  ASSERT_TRUE(r.isOk());
+  EXPECT_EQ(r->what, SaleRecovery::TakenBack);
+  EXPECT_EQ(r->tickets, 3);
+  EXPECT_EQ(r->amount, 17.0f);
+  EXPECT_EQ(lines(journal()).size(), 5u);
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f);
+  EXPECT_EQ(getInt("data/REFUND.DAT", 1), 2);
+}
+
+// A printer that fails without a question (a device that is gone) ends the printing: the
+// tickets from the one it failed in are taken back, and only the cashier's key is asked for.
+TEST_F(Commit, APrinterFailingWithoutAQuestionEndsThePrintingAndTakesTheRestBack) {
+  std::string told;
+  console_.answer = [&told](test::AnswerConsole& c) {
+    told = screenText(c);
+    return ' ';
+  };
+  {
+    FaultInjector faults;
+    faults.failOnce(Sys::Write, 2, ENOENT);  // the second ticket: device unavailable
+    EXPECT_EQ(commitSale(*ctx_), Continuation::restart());
+  }
+  EXPECT_EQ(console_.keysAsked, 1);
+  EXPECT_EQ(slurp(printerOut_), plainTicket("ADULT", " $ 6.50", 100));
+  const auto j = lines(journal());
+  ASSERT_EQ(j.size(), 5u) << journal();
+  expectRefundLine(j[3], "  1", "ADULT", "$ 6.50");
+  expectRefundLine(j[4], "  1", "CHILD", "$ 4.00");
+  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 31);
+  EXPECT_EQ(getSingle("data/station1.dat", 1), 106.5f);
+  EXPECT_NE(told.find("2 TICKETS NOT PRINTED WERE TAKEN BACK"), std::string::npos) << told;
+  EXPECT_NE(told.find("GIVE BACK $ 10.50"), std::string::npos) << told;
+}
+
+// A printer that cannot be opened at all is asked about before anything is booked: N goes
+// back to the sale as it was entered, Y once it is plugged in sells it.
+TEST_F(Commit, APrinterThatCannotBeOpenedIsAskedAboutBeforeTheSaleIsBooked) {
+  const std::filesystem::path port = dir_ / "unplugged" / "lp";
+  setenv("LPT1", port.c_str(), 1);
+  setKey(*ctx_, KeySlot::F7, true);
+  setKey(*ctx_, KeySlot::F1, true);
+  const std::string before[] = {slurp("data/ticknum.dat"), slurp("data/SEAT1.DAT"),
+                                slurp("data/HOUR1.DAT"), slurp("data/station1.dat")};
+  console_.answer = [](test::AnswerConsole& c) {
+    EXPECT_EQ(c.text(14, 53, 25), "   PRINTER IS OFFLINE!   ");
+    EXPECT_EQ(c.text(16, 53, 25), "       Retry? Y/N        ");
+    EXPECT_FALSE(std::filesystem::exists("data/DAY0305.JNL")) << "booked before the printer";
+    return 'N';
+  };
+  EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::SaleLoop));
+  EXPECT_EQ(console_.keysAsked, 1);
+  EXPECT_EQ(ctx_->state.sale, SaleState::Entering);
+  EXPECT_EQ(ctx_->state.ticketCount, (std::array<std::int16_t, 6>{2, 0, 1, 0, 0, 0}));
+  EXPECT_TRUE(keyOn(*ctx_, KeySlot::F7) && keyOn(*ctx_, KeySlot::F1));
+  EXPECT_FALSE(ctx_->state.committedInThisRun);
+  EXPECT_EQ(console_.text(14, 54, 8), "SPACEBAR");
+  EXPECT_FALSE(std::filesystem::exists("data/DAY0305.JNL"));
+  EXPECT_FALSE(std::filesystem::exists("data/SALE1.DAT"));
+  const std::string after[] = {slurp("data/ticknum.dat"), slurp("data/SEAT1.DAT"),
+                               slurp("data/HOUR1.DAT"), slurp("data/station1.dat")};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << i;
+
+  console_.answer = [&port](test::AnswerConsole& c) {
+    if (c.keysAsked == 2) return 'x';                         // asks again
+    std::filesystem::create_directories(port.parent_path());  // plugged in
+    return 'Y';
+  };
+  EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+  EXPECT_EQ(console_.keysAsked, 3);
+  EXPECT_EQ(slurp(port), plainTicket("ADULT", " $ 6.50", 100) +
+                             plainTicket("ADULT", " $ 6.50", 101) +
+                             plainTicket("CHILD", " $ 4.00", 102));
+  EXPECT_EQ(lines(journal()).size(), 3u);
 }
 
 TEST_F(Commit, YesAfterPaperIsLoadedCompletesTheSaleOnce) {
@@ -341,37 +543,55 @@ TEST_F(Commit, ADrawerThatCannotBeOpenedLeavesTheDefaultFeed) {
                                     plainTicket("CHILD", " $ 4.00", 102) + fourMore);
 }
 
-TEST_F(Commit, NoPrintModePassesOverAnEmptyPrinter) {
-  setenv("LPT1", "/dev/full", 1);
-  ctx_->state.noPrint = true;
+// In no-print mode printer faults pass silently and the sale stands.
+TEST_F(Commit, NoPrintModePassesOverAnEmptyOrMissingPrinter) {
+  int sold = 0;
+  for (const std::string& port : {std::string("/dev/full"), (dir_ / "unplugged" / "lp").string()}) {
+    SCOPED_TRACE(port);
+    setenv("LPT1", port.c_str(), 1);
+    ctx_->state.noPrint = true;
+    enter(2, 0, 1);
+    EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
+    sold += 3;
+    EXPECT_EQ(console_.keysAsked, 0);
+    EXPECT_EQ(lines(journal()).size(), static_cast<std::size_t>(sold));
+    EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30 + sold);
+  }
+}
+
+// The journal lines carry the time they are written: a sale that waited 5 s for another
+// station's lock of the seats file stamps them 5 s after the space bar.
+TEST_F(Commit, JournalLinesCarryTheTimeAfterTheLockWait) {
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t other = inChild([&] {
+    Result<File> f = File::openLocked("data\\SEAT1.DAT", OpenMode::Record, LockWait::Wait);
+    if (!f) return 1;
+    (void)::write(ready[1], "x", 1);
+    char c;
+    (void)::read(go[0], &c, 1);
+    return f->close().isOk() ? 0 : 1;
+  });
+  char x;
+  ASSERT_EQ(::read(ready[0], &x, 1), 1);
+  int waits = 0;
+  setBeforeBlockingWait([&] {
+    if (waits++ > 0) return;
+    console_.fakeClock().advanceMs(5000);  // the other station keeps the file 5 s
+    (void)::write(go[1], "x", 1);
+  });
   EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
-  EXPECT_EQ(console_.keysAsked, 0);
-  EXPECT_EQ(lines(journal()).size(), 3u);
-  EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 33);
+  setBeforeBlockingWait({});
+  EXPECT_EQ(exitCode(other), 0);
+  EXPECT_EQ(waits, 1);
+  const auto j = lines(journal());
+  ASSERT_EQ(j.size(), 3u);
+  for (const std::string& l : j) EXPECT_EQ(cols(l, 1, 8), "19:05:05");
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
 }
 
 // ---- other stations ----
-
-// Runs `work` in a child process; returns its pid. The child reports on `ready` when set.
-template <class F>
-pid_t inChild(F work) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int rc = 1;
-    try {
-      rc = work();
-    } catch (...) {
-    }
-    _exit(rc);
-  }
-  return pid;
-}
-
-int exitCode(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 TEST_F(Commit, AJournalLockedElsewhereIsWaitedForAndEachTicketPrintsOnce) {
   int ready[2];
@@ -498,7 +718,8 @@ TEST_F(Commit, ABookingCutOffAtAnyWriteIsSettledWholeOrNotAtAll) {
   order.featureTitle = "STAR HOLLOW";
   order.showTimeText = "7:30";
   order.journalName = "data\\DAY0305.JNL";
-  order.time = "19:05:00";
+  FakeClock clock(DateTime{2024, 3, 5, 19, 5, 0, 0});
+  order.clock = &clock;
   const std::string pristine[] = {slurp("data/ticknum.dat"), slurp("data/SEAT1.DAT"),
                                   slurp("data/HOUR1.DAT"), slurp("data/station1.dat")};
   bool wholeSeen = false, noneSeen = false;
@@ -542,6 +763,82 @@ TEST_F(Commit, ABookingCutOffAtAnyWriteIsSettledWholeOrNotAtAll) {
       EXPECT_TRUE(numbers.insert(cols(l, 43, 51) + cols(l, 58, 62)).second) << l;
   }
   EXPECT_TRUE(wholeSeen && noneSeen) << "the cuts should fall both before and after the journal";
+}
+
+// A take-back cut off at each of its writes in turn (every later write lost, as when the
+// station is killed there), then started again: the start books or finishes it whole, once,
+// or, cut off before it was even noted, says the printing was cut short. Either way the
+// journal and the counters agree.
+TEST_F(Commit, ATakeBackCutOffAtAnyWriteIsSettledWholeAtTheNextStart) {
+  FakeClock clock(DateTime{2024, 3, 5, 19, 5, 0, 0});
+  SaleOrder sale;
+  sale.feature = 1;
+  sale.showing = 3;
+  sale.counts = {2, 0, 1, 0, 0, 0};
+  sale.prices = {6.5f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f};
+  sale.categoryNames = {"ADULT", "SENIOR", "CHILD", "MATINEE", "GROUP", "STAFF"};
+  sale.featureTitle = "STAR HOLLOW";
+  sale.showTimeText = "7:30";
+  sale.journalName = "data\\DAY0305.JNL";
+  sale.salesDate = "03-05-2024";
+  sale.clock = &clock;
+  // The second adult and the child did not print.
+  SaleOrder back = sale;
+  back.movement = Movement::TakeBack;
+  back.counts = {1, 0, 1, 0, 0, 0};
+  back.firstNumbers = {101, 0, 102, 0, 0, 0};
+  const std::string pristine[] = {slurp("data/ticknum.dat"), slurp("data/SEAT1.DAT"),
+                                  slurp("data/HOUR1.DAT"), slurp("data/station1.dat")};
+  bool takenBack = false, cut = false;
+  for (int at = 1; at <= 40; ++at) {
+    SCOPED_TRACE("writes lost from number " + std::to_string(at));
+    spit("data/ticknum.dat", pristine[0]);
+    spit("data/SEAT1.DAT", pristine[1]);
+    spit("data/HOUR1.DAT", pristine[2]);
+    spit("data/station1.dat", pristine[3]);
+    spit("data/DAY0305.JNL", "");
+    std::filesystem::remove(dir_ / "data" / "REFUND.DAT");
+    std::filesystem::remove(dir_ / "data" / "SALE1.DAT");
+    SaleFault fault;
+    ASSERT_TRUE(bookSaleRecords(sale, fault).isOk());
+    bool cutShort = false;
+    {
+      FaultInjector faults;
+      faults.failFrom(Sys::Pwrite, at, EIO);
+      cutShort = !bookSaleRecords(back, fault).isOk();
+    }
+    if (!cutShort) break;  // past the last write
+    Result<RecoveredSale> r = recoverSale(1, &clock);
+    ASSERT_TRUE(r.isOk());
+    const auto j = lines(journal());
+    if (r->what == SaleRecovery::TakenBack) {
+      takenBack = true;
+      EXPECT_EQ(r->tickets, 2);
+      EXPECT_EQ(r->amount, 10.5f);
+      EXPECT_EQ(r->takeBack.firstNumbers[2], 102.0f);
+      ASSERT_EQ(j.size(), 5u) << journal();
+      expectRefundLine(j[3], "  1", "ADULT", "$ 6.50");
+      expectRefundLine(j[4], "  1", "CHILD", "$ 4.00");
+    } else {
+      ASSERT_EQ(r->what, SaleRecovery::PrintingCut);
+      cut = true;
+      ASSERT_EQ(j.size(), 3u) << journal();
+    }
+    const int kept = j.size() == 5u ? 1 : 3;  // tickets the journal keeps sold
+    EXPECT_EQ(getInt("data/SEAT1.DAT", 30), 30 + kept);
+    EXPECT_EQ(getInt("data/HOUR1.DAT", 31), 4 + (kept == 1 ? 1 : 2));
+    EXPECT_EQ(getInt("data/HOUR1.DAT", 33), 6 + (kept == 1 ? 0 : 1));
+    EXPECT_EQ(getSingle("data/station1.dat", 1), 100.0f + (kept == 1 ? 6.5f : 17.0f));
+    EXPECT_EQ(getInt("data/REFUND.DAT", 1), kept == 1 ? 1 : 0);
+    EXPECT_EQ(getInt("data/REFUND.DAT", 10), kept == 1 ? 1 : 0);
+    EXPECT_EQ(getSingle("data/ticknum.dat", 10), 102.0f);
+    EXPECT_EQ(getSingle("data/ticknum.dat", 30), 103.0f);
+    // Settled once: a second start finds nothing.
+    Result<RecoveredSale> again = recoverSale(1, &clock);
+    ASSERT_TRUE(again.isOk());
+    EXPECT_EQ(again->what, SaleRecovery::None);
+  }
+  EXPECT_TRUE(takenBack && cut) << "the cuts should fall both before and after the note";
 }
 
 }  // namespace

@@ -151,16 +151,42 @@ TEST_F(PrinterFaults, RetryNeverResendsBytesThePrinterTook) {
   EXPECT_EQ(slurp(capture_), piece.substr(4096));
 }
 
-TEST_F(PrinterFaults, NoPrintModeAndOtherFailuresSkipWithoutAQuestion) {
+// No-print mode passes over every fault; otherwise a failure that is not asked about (the
+// device is gone) ends the printing. Neither asks.
+TEST_F(PrinterFaults, NoPrintModeSkipsAndOtherFailuresEndThePrintingWithoutAQuestion) {
   AnswerConsole con;  // any question fails the test
   pointPrinterAt("/dev/full");
   CommitPrinter quiet(con, true);
   EXPECT_EQ(quiet.send("TICKET\r\n"), PieceOutcome::Skipped);
 
   pointPrinterAt("/dev/box-no-such-printer");  // device unavailable
+  CommitPrinter quietMissing(con, true);
+  EXPECT_TRUE(quietMissing.openForSale());
+  EXPECT_EQ(quietMissing.send("TICKET\r\n"), PieceOutcome::Skipped);
   CommitPrinter missing(con, false);
-  EXPECT_EQ(missing.send("TICKET\r\n"), PieceOutcome::Skipped);
+  EXPECT_EQ(missing.send("TICKET\r\n"), PieceOutcome::Failed);
   EXPECT_EQ(con.keysAsked, 0);
+}
+
+// Opened before the sale is booked: a printer that is not there is asked about until it is
+// (Y) or until the cashier gives the sale up (N).
+TEST_F(PrinterFaults, APrinterThatCannotBeOpenedIsAskedAboutUntilYesFindsItOrNo) {
+  const auto port = dir_ / "unplugged" / "lp";
+  pointPrinterAt(port.string());
+  AnswerConsole con;
+  con.answer = [&](AnswerConsole& c) {
+    EXPECT_EQ(c.text(14, 53, 25), "   PRINTER IS OFFLINE!   ");
+    if (c.keysAsked == 3) std::filesystem::create_directories(port.parent_path());
+    return c.keysAsked == 1 ? 'N' : 'Y';
+  };
+  CommitPrinter givenUp(con, false);
+  EXPECT_FALSE(givenUp.openForSale());
+  CommitPrinter found(con, false);
+  EXPECT_TRUE(found.openForSale());
+  EXPECT_EQ(con.keysAsked, 3);  // Y with the port still missing asked again
+  EXPECT_EQ(found.send("TICKET\r\n"), PieceOutcome::Printed);
+  found.close();
+  EXPECT_EQ(slurp(port), "TICKET\r\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Sales on the real vendr1 with a printer as slow as a real one: LPT1 is a FIFO with a small
-// pipe that the test reads at its own pace, or not at all.
+// pipe that the test reads at its own pace, or not at all; and printers that run out of paper
+// or are not there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,26 +8,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "console/keys.h"
+#include "datafiles/counters.h"
 #include "datafiles/demosite.h"
 #include "datafiles/journal.h"
+#include "datafiles/mask.h"
 #include "datafiles/salerecord.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "sale_site.h"
 #include "siteprog/daybook.h"
 #include "siteprog/sitefiles.h"
+#include "siteprog/reportrun.h"
 #include "support/pty_harness.h"
 #include "support/sale_keys.h"
+#include "support/slow_printer.h"
+#include "support/text_count.h"
 
 namespace box {
 namespace {
@@ -47,49 +52,6 @@ bool eventually(const std::function<bool()>& pred) {
   return pred();
 }
 
-// The printer: a FIFO of two pages that a thread of the test empties a little at a time while
-// it runs, and stops emptying while it is stalled.
-class SlowPrinter {
- public:
-  explicit SlowPrinter(const fs::path& fifo) {
-    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    fd_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(fcntl(fd_, F_SETPIPE_SZ, kPage), kPage);
-    reader_ = std::thread([this] {
-      char buf[256];
-      while (!stop_) {
-        if (!stalled_) {
-          const ssize_t n = ::read(fd_, buf, sizeof buf);
-          if (n > 0) {
-            std::lock_guard<std::mutex> g(mu_);
-            taken_.append(buf, static_cast<std::size_t>(n));
-          }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    });
-  }
-  ~SlowPrinter() {
-    stop_ = true;
-    reader_.join();
-    ::close(fd_);
-  }
-  void stall() { stalled_ = true; }
-  void resume() { stalled_ = false; }
-  std::string taken() {
-    std::lock_guard<std::mutex> g(mu_);
-    return taken_;
-  }
-
- private:
-  int fd_ = -1;
-  std::atomic<bool> stop_{false}, stalled_{false};
-  std::mutex mu_;
-  std::string taken_;
-  std::thread reader_;
-};
-
 // The demo cinema (feature 1, ADULT 6.50 on F1, CHILD 4.25 on F2, SENIOR 4.75 on F3, every
 // ticket number from 1000) with its printer on the slow FIFO.
 class SlowPrinterSale : public ::testing::Test {
@@ -97,12 +59,25 @@ class SlowPrinterSale : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(site_.made());
     ASSERT_TRUE(writeDemoSite(dir_.string(), systemClock().now()));
-    printer_ = std::make_unique<SlowPrinter>(dir_ / "lpt1.fifo");
+    printer_ = std::make_unique<test::SlowPrinter>(dir_ / "lpt1.fifo", 0);
+    ASSERT_TRUE(printer_->made());
     options_.cwd = dir_.string();
     options_.env = {{"LPT1", (dir_ / "lpt1.fifo").string()},
                     {"COM1", (dir_ / "com1.out").string()}};
   }
-  void TearDown() override { printer_.reset(); }
+  void TearDown() override {
+    printer_.reset();
+    fs::current_path(old_);
+  }
+  // The printer's pipe filled with `bytes` of something else while it is stalled: the next
+  // sale's printer takes only the rest of the pipe.
+  void fillPrinter(std::size_t bytes) const {
+    const int w = ::open((dir_ / "lpt1.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(w, 0);
+    const std::string junk(bytes, 'x');
+    ASSERT_EQ(::write(w, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
+    ::close(w);
+  }
 
   std::unique_ptr<PtyProcess> start() {
     auto p = std::make_unique<PtyProcess>(BOX_BIN_DIR "/vendr1", options_);
@@ -135,6 +110,43 @@ class SlowPrinterSale : public ::testing::Test {
     if (!readDayJournal(day, reason)) return {"no journal: " + reason};
     return compareJournal(day, readSiteNames(), readDayCounters());
   }
+  // The journal check of the utilities and the day's report both agree with the counters:
+  // seats, attendance and every terminal's money total.
+  std::vector<std::string> dayDisagreements() {
+    fs::current_path(dir_);
+    std::vector<std::string> out = journalCheck();
+    DayJournal day;
+    std::string reason;
+    if (readDayJournal(day, reason))
+      for (const std::string& l : terminalDayLines(terminalDays(day)))
+        if (l.find("differs") != std::string::npos) out.push_back(l);
+    ReportSource source;
+    SalesFigures figures;
+    ReportRange open;
+    open.openDay = true;
+    if (!findReportSource(open, source, reason) ||
+        !readReport(source, readSiteNames(), nullptr, figures, reason))
+      return {"no report: " + reason};
+    const DayCounters counters = readDayCounters();
+    int seats = 0;
+    for (const auto& feature : counters.seats)
+      for (int s : feature) seats += s;
+    if (figures.total.net() != seats)
+      out.push_back("report " + std::to_string(figures.total.net()) + " tickets, seats " +
+                    std::to_string(seats));
+    std::int64_t cents = 0;
+    for (const auto& [station, money] : readStationMoney()) cents += std::llround(money * 100.0f);
+    if (figures.total.netCents() != cents)
+      out.push_back("report " + std::to_string(figures.total.netCents()) + " cents, totals " +
+                    std::to_string(cents));
+    return out;
+  }
+  std::vector<std::string> refundLines() const {
+    std::vector<std::string> out;
+    for (const std::string& l : journalLines())
+      if (l.compare(42, 6, "REFUND") == 0) out.push_back(l);
+    return out;
+  }
   // Each category's ticket numbers in the journal, once each.
   void expectNoNumberTwice() {
     std::set<std::string> seen;
@@ -142,9 +154,10 @@ class SlowPrinterSale : public ::testing::Test {
       EXPECT_TRUE(seen.insert(l.substr(57, 6) + l.substr(42, 9)).second) << "twice: " << l;
   }
 
+  fs::path old_ = fs::current_path();
   test::TempSite site_{"box-slowprinter"};
   fs::path dir_ = site_.dir();
-  std::unique_ptr<SlowPrinter> printer_;
+  std::unique_ptr<test::SlowPrinter> printer_;
   test::PtyOptions options_;
 };
 
@@ -192,14 +205,7 @@ TEST_F(SlowPrinterSale, KeysTypedWhileTheTerminalRestartsAreDropped) {
 TEST_F(SlowPrinterSale, AStalledPrinterAsksOnceWhileAnotherStationSells) {
   auto p = start();
   printer_->stall();
-  {
-    // The pipe is full before the sale: not one byte of it is taken.
-    const int w = ::open((dir_ / "lpt1.fifo").c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(w, 0);
-    const std::string page(kPage, 'x');
-    (void)!::write(w, page.data(), page.size());
-    ::close(w);
-  }
+  fillPrinter(kPage);  // the pipe is full before the sale: not one byte of it is taken
   p->sendKey(kKeyF1);
   p->sendKey(kKeyF1);
   ASSERT_TRUE(p->waitUntil([&] { return totalShows(*p, "$    13.00"); }, kWait)) << p->dump();
@@ -225,7 +231,6 @@ TEST_F(SlowPrinterSale, AStalledPrinterAsksOnceWhileAnotherStationSells) {
     order.featureTitle = "THE LONG VOYAGE HOME";
     order.showTimeText = "1:00";
     order.journalName = jp.journalName;
-    order.time = "12:00:00";
     SaleFault fault;
     _exit(bookSaleRecords(order, fault) ? 0 : 1);
   }
@@ -234,17 +239,19 @@ TEST_F(SlowPrinterSale, AStalledPrinterAsksOnceWhileAnotherStationSells) {
       << "the other station waits for a lock of the prompting one";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
+  // N: neither ticket printed, both are taken back.
   p->sendText("N");
-  ASSERT_TRUE(p->waitForText(25, 1, "  Terminal #1 ", kWait)) << p->dump();
+  ASSERT_TRUE(p->waitForText(10, 15, "2 TICKETS NOT PRINTED WERE TAKEN BACK", kWait)) << p->dump();
   const std::vector<std::string> lines = journalLines();
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0].substr(42, 9), "*****1000");
   EXPECT_EQ(lines[1].substr(42, 9), "*****1001");
   EXPECT_EQ(lines[2].substr(42, 9), "*****1000");
   EXPECT_EQ(lines[2].substr(57, 5), "CHILD");
   EXPECT_EQ(lines[3].substr(78, 1), "2");
-  fs::current_path(dir_);
-  EXPECT_EQ(journalCheck(), std::vector<std::string>{});
+  EXPECT_EQ(lines[4].substr(42, 14), "REFUND       2");
+  EXPECT_EQ(lines[4].substr(78, 1), "1");
+  EXPECT_EQ(dayDisagreements(), std::vector<std::string>{});
 }
 
 // Killed while its tickets print, or before the printer took a byte; started again, the
@@ -260,13 +267,7 @@ TEST_F(SlowPrinterSale, KilledWhilePrintingThenStartedAgainReusesNoNumber) {
     SCOPED_TRACE(c.what);
     printer_->stall();
     auto p = start();
-    if (c.fullBeforeSale) {
-      const int w = ::open((dir_ / "lpt1.fifo").c_str(), O_WRONLY | O_NONBLOCK);
-      ASSERT_GE(w, 0);
-      const std::string page(kPage, 'x');
-      (void)!::write(w, page.data(), page.size());
-      ::close(w);
-    }
+    if (c.fullBeforeSale) fillPrinter(kPage);
     for (int i = 0; i < c.adults; ++i) p->sendKey(kKeyF1);
     p->sendKey(kKeyF3);
     ASSERT_TRUE(p->waitUntil([&] { return p->text(11, 67, 10) != "$     0.00"; }, kWait));
@@ -291,7 +292,9 @@ TEST_F(SlowPrinterSale, KilledWhilePrintingThenStartedAgainReusesNoNumber) {
     EXPECT_TRUE(
         again->waitForText(11, 15, "ITS TICKETS ARE BOOKED; NOT ALL MAY HAVE PRINTED", kWait))
         << again->dump();
-    EXPECT_TRUE(again->waitForText(12, 15, " PRESS ANY KEY ", kWait)) << again->dump();
+    EXPECT_TRUE(again->waitForText(12, 15, "TAKE BACK WITH F7 EVERY TICKET NOT HANDED OUT", kWait))
+        << again->dump();
+    EXPECT_TRUE(again->waitForText(14, 15, " PRESS ANY KEY ", kWait)) << again->dump();
     again->sendKey(' ');
     // Keys that come while the terminal starts afresh are dropped: F1 is typed until it counts.
     ASSERT_TRUE(test::enterSale(*again, {kKeyF1}, 6.50f, kWait)) << again->dump();
@@ -301,9 +304,150 @@ TEST_F(SlowPrinterSale, KilledWhilePrintingThenStartedAgainReusesNoNumber) {
     ++sold;
     EXPECT_EQ(journalLines().size(), static_cast<std::size_t>(sold));
     expectNoNumberTwice();
-    fs::current_path(dir_);
-    EXPECT_EQ(journalCheck(), std::vector<std::string>{});
+    EXPECT_EQ(dayDisagreements(), std::vector<std::string>{});
   }
+}
+
+// Out of paper before the first ticket, answered N: the whole sale is taken back, the
+// cashier is told the money to hand back, and the sale screen shows nothing sold.
+TEST_F(SlowPrinterSale, NoAtThePaperPromptTakesTheWholeSaleBack) {
+  options_.env[0].second = "/dev/full";
+  auto p = start();
+  ASSERT_TRUE(test::enterSale(*p, {kKeyF1, kKeyF1, kKeyF3}, 17.75f, kWait)) << p->dump();
+  p->sendKey(' ');
+  ASSERT_TRUE(p->waitForText(14, 53, "   LOAD PRINTER PAPER!   ", kWait)) << p->dump();
+  p->sendText("N");
+  ASSERT_TRUE(p->waitForText(10, 15, "3 TICKETS NOT PRINTED WERE TAKEN BACK", kWait)) << p->dump();
+  EXPECT_TRUE(p->waitUntil(
+      [&] {
+        const std::string screen = p->text(11, 15, 60) + p->text(12, 15, 60);
+        return screen.find("ADULT") != std::string::npos &&
+               screen.find("#1000 - #1001") != std::string::npos &&
+               screen.find("SENIOR") != std::string::npos;
+      },
+      kWait))
+      << p->dump();
+  EXPECT_TRUE(p->waitForText(14, 15, "GIVE BACK $ 17.75", kWait)) << p->dump();
+  EXPECT_TRUE(p->waitForText(16, 15, " PRESS ANY KEY ", kWait)) << p->dump();
+  p->sendKey(' ');
+  ASSERT_TRUE(p->waitForText(3, 3, "TICKETS SOLD:", kWait)) << p->dump();
+  EXPECT_TRUE(p->waitUntil([&] { return p->text(3, 17, 4) == "   0"; }, kWait)) << p->dump();
+  EXPECT_TRUE(p->waitUntil([&] { return lastSaleShows(*p, "$     0.00"); }, kWait)) << p->dump();
+
+  ASSERT_EQ(journalLines().size(), 5u);
+  const std::vector<std::string> back = refundLines();
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].substr(42, 32), "REFUND       2 ADULT      $13.00");
+  EXPECT_EQ(back[1].substr(42, 32), "REFUND       1 SENIOR     $ 4.75");
+  EXPECT_EQ(readTerminalMoney(1), 0.0f);
+  EXPECT_EQ(dayDisagreements(), std::vector<std::string>{});
+}
+
+// A printer that stops after some tickets of a 24-ticket sale, answered N: the journal, the
+// seats and the money keep exactly the tickets the printer took whole, stub and all.
+TEST_F(SlowPrinterSale, NoAfterSomeTicketsKeepsExactlyThoseThePrinterTook) {
+  auto p = start();
+  printer_->stall();
+  constexpr std::size_t kJunk = kPage - 3000;  // room for about ten tickets
+  fillPrinter(kJunk);
+  std::vector<int> keys(16, kKeyF1);
+  keys.insert(keys.end(), 8, kKeyF3);
+  ASSERT_TRUE(test::enterSale(*p, keys, 16 * 6.5f + 8 * 4.75f, kWait)) << p->dump();
+  p->sendKey(' ');
+  ASSERT_TRUE(p->waitForText(14, 53, "   PRINTER IS OFFLINE!   ", kWait)) << p->dump();
+  p->sendText("n");
+  ASSERT_TRUE(p->waitUntil(
+      [&] {
+        return p->text(10, 15, 40).find("TICKETS NOT PRINTED WERE TAKEN BACK") != std::string::npos;
+      },
+      kWait))
+      << p->dump();
+  // Everything the pipe took is what the printer took.
+  printer_->resume();
+  ASSERT_TRUE(eventually([&] { return printer_->queued() == 0; }));
+  const std::string out = printer_->bytes().substr(kJunk);
+  const int printed = static_cast<int>(test::count(out, "\x1b\x69"));  // each stub ends in a cut
+  ASSERT_GT(printed, 0);
+  ASSERT_LT(printed, 24);
+  EXPECT_TRUE(p->waitForText(10, 15, std::to_string(24 - printed) + " TICKETS", kWait))
+      << p->dump();
+
+  const int adults = std::min(printed, 16), seniors = printed - adults;
+  EXPECT_EQ(journalLines().size(), 24u + (adults < 16 ? 1 : 0) + 1);
+  int refunded = 0;
+  for (const std::string& l : refundLines()) refunded += std::atoi(l.substr(53, 3).c_str());
+  EXPECT_EQ(refunded, 24 - printed);
+  fs::current_path(dir_);
+  SeatCounts seats{};
+  ASSERT_TRUE(readSeats(1, seats).isOk());
+  EXPECT_EQ(seats[0], printed);
+  EXPECT_EQ(readTerminalMoney(1), static_cast<float>(adults) * 6.5f + seniors * 4.75f);
+  EXPECT_EQ(dayDisagreements(), std::vector<std::string>{});
+  p->sendKey(' ');
+  EXPECT_TRUE(p->waitUntil([&] { return p->text(3, 17, 4) == formatMask("####", printed); }, kWait))
+      << p->dump();
+}
+
+// A printer that cannot be opened: the question comes before anything is booked, N keeps
+// the sale on the screen as typed, and once the printer is there the same sale prints.
+TEST_F(SlowPrinterSale, APrinterThatCannotBeOpenedSellsNothingUntilItIsThere) {
+  const fs::path port = dir_ / "unplugged" / "lp";
+  options_.env[0].second = port.string();
+  auto p = start();
+  ASSERT_TRUE(test::enterSale(*p, {kKeyF1, kKeyF1, kKeyF3}, 17.75f, kWait)) << p->dump();
+  p->sendKey(' ');
+  ASSERT_TRUE(p->waitForText(14, 53, "   PRINTER IS OFFLINE!   ", kWait)) << p->dump();
+  EXPECT_TRUE(p->waitForText(16, 53, "       Retry? Y/N        ", kWait)) << p->dump();
+  EXPECT_EQ(journal(), "");
+  p->sendText("N");
+  ASSERT_TRUE(p->waitForText(14, 54, "SPACEBAR", kWait)) << p->dump();
+  EXPECT_TRUE(totalShows(*p, "$    17.75")) << p->dump();
+  EXPECT_EQ(p->text(11, 31, 4), "   2");
+  EXPECT_EQ(journal(), "");
+  EXPECT_FALSE(fs::exists(port));
+
+  fs::create_directories(port.parent_path());  // plugged in
+  p->sendKey(' ');
+  ASSERT_TRUE(p->waitUntil([&] { return lastSaleShows(*p, "$    17.75"); }, kWait)) << p->dump();
+  EXPECT_EQ(journalLines().size(), 3u);
+  EXPECT_EQ(test::count(slurp(port), "\x1b\x69"), 3u);
+  EXPECT_EQ(dayDisagreements(), std::vector<std::string>{});
+}
+
+// Killed while it takes back the tickets that did not print (it waits for a station holding
+// the feature's ticket numbers), then started again: the take-back is booked once and the
+// cashier told.
+TEST_F(SlowPrinterSale, KilledWhileTakingBackThenStartedAgainTakesBackOnce) {
+  auto p = start();
+  printer_->stall();
+  fillPrinter(kPage);
+  ASSERT_TRUE(test::enterSale(*p, {kKeyF1, kKeyF1, kKeyF3}, 17.75f, kWait)) << p->dump();
+  p->sendKey(' ');
+  ASSERT_TRUE(p->waitForText(14, 53, "   PRINTER IS OFFLINE!   ", kWait)) << p->dump();
+  fs::current_path(dir_);
+  Result<File> numbers = File::open("data\\TICKNUM.DAT", OpenMode::Record);
+  ASSERT_TRUE(numbers.isOk());
+  ASSERT_TRUE(
+      numbers->lockRecords(ticketNumberBase(1), ticketNumberBase(1) + 35, LockWait::Wait).isOk());
+  p->sendText("N");
+  ASSERT_TRUE(eventually([&] { return slurp(dir_ / "data" / "SALE1.DAT").substr(0, 1) == "D"; }));
+  p->pump(200);
+  kill(p->pid(), SIGKILL);
+  EXPECT_EQ(p->waitExit(kWait), 128 + SIGKILL);
+  p.reset();
+  ASSERT_TRUE(numbers->close().isOk());
+  EXPECT_EQ(refundLines().size(), 0u);
+
+  auto again = std::make_unique<PtyProcess>(BOX_BIN_DIR "/vendr1", options_);
+  ASSERT_TRUE(again->waitForText(8, 15, "THE LAST SALE WAS CUT SHORT", kWait)) << again->dump();
+  EXPECT_TRUE(again->waitForText(10, 15, "3 TICKETS NOT PRINTED WERE TAKEN BACK", kWait))
+      << again->dump();
+  EXPECT_TRUE(again->waitForText(14, 15, "GIVE BACK $ 17.75", kWait)) << again->dump();
+  again->sendKey(' ');
+  ASSERT_TRUE(again->waitForText(3, 3, "TICKETS SOLD:", kWait)) << again->dump();
+  EXPECT_EQ(refundLines().size(), 2u);
+  EXPECT_EQ(journalLines().size(), 5u);
+  EXPECT_EQ(dayDisagreements(), std::vector<std::string>{});
 }
 
 }  // namespace

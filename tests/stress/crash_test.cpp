@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -17,6 +18,7 @@
 
 #include "datafiles/counters.h"
 #include "datafiles/journal.h"
+#include "datafiles/refundtally.h"
 #include "datafiles/salerecord.h"
 #include "datafiles/termlock.h"
 #include "platform/file.h"
@@ -28,15 +30,22 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the journal says was sold, and whether the counters say the same: no ticket number
-// twice, every journalled ticket counted in seats, attendance and its station's total, and
-// each ticket-number record just past the numbers the journal holds.
+// twice, every journalled ticket less every ticket taken back counted in seats, attendance,
+// the refund tally and its station's total, and each ticket-number record just past the
+// numbers the journal holds (numbers taken back are never given out again).
 std::vector<std::string> disagreements(const Site& site, const std::vector<JournalLine>& lines) {
   std::vector<std::string> out;
   std::map<std::pair<int, int>, std::set<long>> numbers;  // (feature, category)
   std::map<std::tuple<int, int, int>, int> sold;          // (feature, showing, category)
   std::map<int, double> money;                            // station
+  std::map<std::pair<int, int>, int> refunded;            // (feature, category)
   for (const JournalLine& l : lines) {
-    if (l.refund) continue;
+    if (l.refund) {
+      sold[{l.feature, l.showing, l.category}] -= l.qty;
+      money[l.station] -= l.qty * categoryPrice(l.category);
+      refunded[{l.feature, l.category}] += l.qty;
+      continue;
+    }
     if (!numbers[{l.feature, l.category}].insert(l.number).second)
       out.push_back("ticket number " + std::to_string(l.number) + " of feature " +
                     std::to_string(l.feature) + " journalled twice");
@@ -44,6 +53,7 @@ std::vector<std::string> disagreements(const Site& site, const std::vector<Journ
     money[l.station] += categoryPrice(l.category);
   }
   const std::string ticknum = slurp(site.shared("ticknum.dat"));
+  const std::string tally = slurp(site.shared("refund.dat"));
   for (int f = 1; f <= kFeatures; ++f) {
     const std::string seats = slurp(site.shared("SEAT" + std::to_string(f) + ".DAT"));
     const std::string hours = slurp(site.shared("HOUR" + std::to_string(f) + ".DAT"));
@@ -64,6 +74,11 @@ std::vector<std::string> disagreements(const Site& site, const std::vector<Journ
                       ", the journal has " + std::to_string(all));
     }
     for (int c = 1; c <= kCategories; ++c) {
+      const int back = recordInt16(tally, refundTallyRecord(f, c));
+      if (back != refunded[{f, c}])
+        out.push_back("refund tally of feature " + std::to_string(f) + " category " +
+                      std::to_string(c) + " is " + std::to_string(back) + ", the journal has " +
+                      std::to_string(refunded[{f, c}]));
       const auto& issued = numbers[{f, c}];
       const float next = seedTicketNumber(f, c) + static_cast<float>(issued.size());
       const float stored = recordSingle(ticknum, ticketNumberRecord(f, c));
@@ -89,8 +104,9 @@ class Crash : public ::testing::Test {
   fs::path old_;
 };
 
-// Stations killed with SIGKILL at random moments of their sales, then started again as a
-// terminal starts: each settles the sale it was cut off in.
+// Stations killed with SIGKILL at random moments of their sales, some of which take back the
+// tickets a failing printer did not print, then started again as a terminal starts: each
+// settles the sale or take-back it was cut off in.
 TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement) {
   constexpr int kStations = 2;
   constexpr int kKills = 30;
@@ -98,12 +114,13 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
   const unsigned seed = std::random_device{}();
   std::mt19937 rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
-  int finished = 0, dropped = 0;
+  int finished = 0, dropped = 0, takenBack = 0;
 
   for (int round = 0; round < kKills; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round + 1));
     std::vector<pid_t> pids;
-    for (int k = 1; k <= kStations; ++k) pids.push_back(site.startStation(k, 0, rng(), false));
+    for (int k = 1; k <= kStations; ++k)
+      pids.push_back(site.startStation(k, 0, rng(), false, true));
     std::this_thread::sleep_for(
         std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 60000)(rng)));
     for (pid_t p : pids) kill(p, SIGKILL);
@@ -121,8 +138,15 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
       ASSERT_TRUE(held.isOk()) << name;
       EXPECT_FALSE(*held) << name << " still locked";
     }
-    // Each station starts again and settles its cut-off sale.
-    for (int k = 1; k <= kStations; ++k) {
+    // Each station starts again and settles its cut-off sale. One killed in the middle of
+    // writing its counters ("W") can only tell which it wrote while no other station has
+    // touched them since (docs/compatibility.md): it starts first.
+    std::vector<int> order;
+    for (int k = 1; k <= kStations; ++k)
+      if (slurp(site.stationDir(k) / "data" / "SALE1.DAT").substr(0, 1) == "W") order.push_back(k);
+    for (int k = 1; k <= kStations; ++k)
+      if (std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
+    for (int k : order) {
       fs::current_path(site.stationDir(k));
       Result<TerminalLock> lock = TerminalLock::acquire();
       ASSERT_TRUE(lock.isOk()) << "station " << k << " cannot start again";
@@ -130,6 +154,7 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
       ASSERT_TRUE(r.isOk()) << "station " << k << ": " << describe(r.code());
       if (r->what == SaleRecovery::Finished) ++finished;
       if (r->what == SaleRecovery::NotBooked) ++dropped;
+      if (r->what == SaleRecovery::TakenBack) ++takenBack;
       EXPECT_TRUE(lock->release().isOk());
     }
     fs::current_path(site.root());
@@ -142,8 +167,8 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
   }
   std::printf(
       "crash: %d kills of %d stations; cut-off sales finished at the next start %d, "
-      "dropped %d\n",
-      kKills, kStations, finished, dropped);
+      "dropped %d; take-backs booked or finished %d\n",
+      kKills, kStations, finished, dropped, takenBack);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "datafiles/counters.h"
 #include "datafiles/refundtally.h"
 #include "datafiles/termlock.h"
+#include "platform/syscalls.h"
 #include "printing/buildtraits.h"
 #include "terminal/terminal.h"
 
@@ -38,9 +39,10 @@ float seedTicketNumber(int f, int c) { return static_cast<float>(100000 * f + 10
 
 float Op::amount() const {
   if (refund) {
+    float sum = 0.0f;
     for (int c = 1; c <= kCategories; ++c)
-      if (qty[c - 1] != 0) return static_cast<float>(qty[c - 1]) * categoryPrice(c);
-    return 0.0f;
+      if (qty[c - 1] != 0) sum += static_cast<float>(qty[c - 1]) * categoryPrice(c);
+    return sum;
   }
   float sum = 0.0f;
   for (int c = 1; c <= kCategories; ++c)
@@ -135,14 +137,15 @@ fs::path Site::stationDir(int k) const {
   return k == 1 ? root_ : root_ / ("st" + std::to_string(k));
 }
 
-pid_t Site::startStation(int k, double seconds, unsigned seed, bool refunds) const {
+pid_t Site::startStation(int k, double seconds, unsigned seed, bool refunds,
+                         bool printerFaults) const {
   std::cout.flush();
   std::cerr.flush();
   const pid_t pid = fork();
   if (pid == 0) {
     int rc = 1;
     try {
-      rc = runStation(stationDir(k), k, seconds, seed, refunds);
+      rc = runStation(stationDir(k), k, seconds, seed, refunds, printerFaults);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "station %d: %s\n", k, e.what());
     }
@@ -175,6 +178,25 @@ SaleStation::SaleStation(int station) : parts_(std::make_unique<Parts>(station))
 SaleStation::~SaleStation() = default;
 MemConsole& SaleStation::console() { return parts_->console; }
 
+bool SaleStation::sellAndTakeBack(int f, int s, const std::array<std::int16_t, kCategories>& qty,
+                                  int failing) {
+  FaultInjector faults;
+  faults.failOnce(Sys::Write, failing, ENOENT);  // the printer is gone: no question is asked
+  parts_->console.pushKey(' ');                  // the cashier reads what was taken back
+  TerminalState& st = parts_->ctx.state;
+  st.currentFeature = static_cast<std::int16_t>(f);
+  st.featureTitle = featureTitle(f);
+  st.currentShowing = static_cast<std::int16_t>(s);
+  st.showings[s - 1].showTime = showTimeText(s);
+  st.showings[s - 1].auditorium = static_cast<std::int16_t>(s);
+  st.showTimeText = showTimeText(s);
+  st.ticketCount = qty;
+  st.sale = SaleState::Entering;
+  return commitSale(parts_->ctx) == Continuation::restart() &&
+         parts_->console.text(10, 15, 50).find("TICKETS NOT PRINTED WERE TAKEN BACK") !=
+             std::string::npos;
+}
+
 bool SaleStation::sell(int f, int s, const std::array<std::int16_t, kCategories>& qty) {
   TerminalState& st = parts_->ctx.state;
   st.currentFeature = static_cast<std::int16_t>(f);
@@ -188,7 +210,8 @@ bool SaleStation::sell(int f, int s, const std::array<std::int16_t, kCategories>
   return commitSale(parts_->ctx) == Continuation::at(Step::AfterSaleRefresh);
 }
 
-int runStation(const fs::path& dir, int station, double seconds, unsigned seed, bool refunds) {
+int runStation(const fs::path& dir, int station, double seconds, unsigned seed, bool refunds,
+               bool printerFaults) {
   if (chdir(dir.c_str()) != 0) return 1;
   setenv("LPT1", "/dev/null", 1);
   setenv("COM1", "/dev/box-no-pole", 1);
@@ -258,7 +281,23 @@ int runStation(const fs::path& dir, int station, double seconds, unsigned seed, 
     for (std::int16_t v : q) line += " " + std::to_string(v);
     if (!note(line + "\n")) return 1;
 
-    if (!terminal.sell(f, s, q)) {
+    int tickets = 0;
+    for (std::int16_t v : q) tickets += v;
+    if (printerFaults && pick(0, 2) == 0) {
+      const int failing = pick(1, tickets);
+      if (!terminal.sellAndTakeBack(f, s, q, failing)) {
+        std::fprintf(stderr, "station %d: tickets not printed were not taken back\n", station);
+        return 1;
+      }
+      // The tickets from the failing one on, in printing order.
+      std::string back = "B T " + std::to_string(f) + " " + std::to_string(s);
+      int before = 0;
+      for (std::int16_t v : q) {
+        back += " " + std::to_string(v - std::clamp(failing - 1 - before, 0, static_cast<int>(v)));
+        before += v;
+      }
+      if (!note("D\n" + back + "\n")) return 1;
+    } else if (!terminal.sell(f, s, q)) {
       std::fprintf(stderr, "station %d: a sale did not complete\n", station);
       return 1;
     }
@@ -284,8 +323,9 @@ std::vector<Op> readLog(const fs::path& path) {
     if (tag != "B") continue;
     Op op;
     w >> kind >> op.feature >> op.showing;
-    op.refund = kind == "R";
-    if (op.refund) {
+    op.refund = kind == "R" || kind == "T";
+    op.takeBack = kind == "T";
+    if (kind == "R") {
       int c = 0, q = 0;
       w >> c >> q;
       if (c >= 1 && c <= kCategories) op.qty[c - 1] = q;
@@ -390,7 +430,7 @@ Findings checkSite(const Site& site) {
     for (const Op& op : logs[k]) {
       if (!op.done)
         f.breaches.push_back("station " + std::to_string(k) + ": a commit never came back");
-      (op.refund ? f.refunds : f.sales) += 1;
+      (op.takeBack ? f.takeBacks : op.refund ? f.refunds : f.sales) += 1;
       if (!op.refund) f.tickets += op.tickets();
     }
   }
@@ -491,6 +531,7 @@ Findings checkSite(const Site& site) {
     for (const Op& op : logs[k]) {
       if (op.refund) {
         total -= op.amount();
+        if (op.takeBack) last -= op.amount();  // the last sale is what of it printed
       } else {
         total += op.amount();
         last = op.amount();

@@ -8,7 +8,7 @@
 //
 // Each station logs the sales and refunds it makes, one "B ..." line before it starts one and
 // a "D" line once the commit came back, so the checks know what was reported done and what was
-// cut short.
+// cut short. The tickets of a sale that did not print are logged as a take-back after it.
 #pragma once
 
 #include <sys/types.h>
@@ -44,10 +44,11 @@ float seedTicketNumber(int f, int c);
 
 struct Op {
   bool refund = false;
+  bool takeBack = false;  // a refund of the tickets of the sale before that did not print
   int feature = 0, showing = 0;
-  std::array<int, kCategories> qty{};  // a refund has one category set
+  std::array<int, kCategories> qty{};  // a refund has one category set, a take-back any
   bool done = false;                   // the commit came back
-  float amount() const;                // summed ticket by ticket, as the commit does
+  float amount() const;  // a sale summed ticket by ticket as the commit does; a refund by category
   int tickets() const;
 };
 
@@ -70,8 +71,10 @@ class Site {
 
   // Forks station k, which sells and refunds at random until `seconds` have passed (or, with
   // 0, until it is killed) and then ends with 0; anything unexpected ends it with 1. Without
-  // `refunds` it only sells.
-  pid_t startStation(int k, double seconds, unsigned seed, bool refunds = true) const;
+  // `refunds` it only sells. With `printerFaults` the printer fails in the middle of some
+  // sales, and the tickets not printed are taken back.
+  pid_t startStation(int k, double seconds, unsigned seed, bool refunds = true,
+                     bool printerFaults = false) const;
 
  private:
   std::filesystem::path root_;
@@ -95,6 +98,10 @@ class SaleStation {
   SaleStation& operator=(const SaleStation&) = delete;
   // True when the commit went back to the sale screen (step 9), as a finished one does.
   bool sell(int feature, int showing, const std::array<std::int16_t, kCategories>& qty);
+  // A sale whose printer fails, without a question, at the `failing`-th ticket: true when the
+  // tickets from there on were taken back and the terminal restarts, as it then does.
+  bool sellAndTakeBack(int feature, int showing, const std::array<std::int16_t, kCategories>& qty,
+                       int failing);
   MemConsole& console();
 
  private:
@@ -104,7 +111,7 @@ class SaleStation {
 
 // The station's work, in the calling process (it changes the current directory).
 int runStation(const std::filesystem::path& dir, int station, double seconds, unsigned seed,
-               bool refunds = true);
+               bool refunds = true, bool printerFaults = false);
 
 // A journal line taken apart.
 struct JournalLine {
@@ -120,7 +127,7 @@ std::vector<JournalLine> linesOf(const Op& op);
 // Everything on disk after a run, and the breaches of the rules found in it.
 struct Findings {
   std::vector<std::string> breaches;
-  long sales = 0, refunds = 0, tickets = 0, journalLines = 0;
+  long sales = 0, refunds = 0, takeBacks = 0, tickets = 0, journalLines = 0;
   bool ok() const { return breaches.empty(); }
   std::string report() const;
 };

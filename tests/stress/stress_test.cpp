@@ -22,6 +22,7 @@ double stressSeconds() {
   return v > 0 ? v : 6.0;
 }
 
+// Some sales meet a printer that fails half way, and take back the tickets it did not print.
 TEST(Stress, StationsSellingAndRefundingKeepEveryCounterInStep) {
   constexpr int kStations = 4;
   Site site(kStations);
@@ -29,7 +30,8 @@ TEST(Stress, StationsSellingAndRefundingKeepEveryCounterInStep) {
   const unsigned seed = std::random_device{}();
   const auto start = std::chrono::steady_clock::now();
   std::vector<pid_t> pids;
-  for (int k = 1; k <= kStations; ++k) pids.push_back(site.startStation(k, seconds, seed + k));
+  for (int k = 1; k <= kStations; ++k)
+    pids.push_back(site.startStation(k, seconds, seed + k, true, true));
   for (std::size_t i = 0; i < pids.size(); ++i) {
     int status = 0;
     ASSERT_EQ(waitpid(pids[i], &status, 0), pids[i]);
@@ -40,11 +42,12 @@ TEST(Stress, StationsSellingAndRefundingKeepEveryCounterInStep) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const Findings f = checkSite(site);
   std::printf(
-      "stress: %d stations, %ld sales (%ld tickets), %ld refunds, %ld journal lines, "
-      "%.1f s, seed %u\n",
-      kStations, f.sales, f.tickets, f.refunds, f.journalLines, took, seed);
+      "stress: %d stations, %ld sales (%ld tickets), %ld refunds, %ld take-backs of tickets "
+      "not printed, %ld journal lines, %.1f s, seed %u\n",
+      kStations, f.sales, f.tickets, f.refunds, f.takeBacks, f.journalLines, took, seed);
   EXPECT_GT(f.sales, 0);
   EXPECT_GT(f.refunds, 0);
+  EXPECT_GT(f.takeBacks, 0);
   EXPECT_TRUE(f.ok()) << f.report();
 }
 

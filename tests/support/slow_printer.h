@@ -8,7 +8,8 @@
 //
 // Programs open the printer without blocking, which fails on a FIFO nobody reads; this one
 // is read from the moment it is made until it is destroyed, across any number of opens and
-// closes by the programs printing on it.
+// closes by the programs printing on it. A stalled printer stops taking bytes, as one that
+// ran out of paper or was switched off: a program's writes then fill the FIFO and wait.
 #pragma once
 
 #include <condition_variable>
@@ -35,6 +36,13 @@ class SlowPrinter {
 
   // Every byte taken so far.
   std::string bytes() const;
+  // Takes no more bytes once `total` have been taken in all; stall() stops at once.
+  void stallAt(std::size_t total);
+  void stall();
+  // Takes bytes again, at its pace.
+  void resume();
+  // Bytes written into the FIFO and not yet taken.
+  std::size_t queued() const;
   // Waits until pred(bytes taken so far) holds or the time is up; whether it held.
   bool waitFor(const std::function<bool(const std::string&)>& pred, int timeoutMs) const;
 
@@ -46,6 +54,8 @@ class SlowPrinter {
   int fd_ = -1;        // the reading end
   int keepOpen_ = -1;  // a writing end that never writes, so no close reads as the end
   int stop_[2] = {-1, -1};
+  int wake_[2] = {-1, -1};  // a stall's limit changed
+  std::size_t limit_ = static_cast<std::size_t>(-1);
   mutable std::mutex mutex_;
   mutable std::condition_variable taken_;
   std::string bytes_;

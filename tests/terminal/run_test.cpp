@@ -226,6 +226,17 @@ TEST_F(TerminalRun, ExitPasswordBoxOverTheRedrawnBottomRow) {
   EXPECT_EQ(back.text(22, 70, 2), "AL");
 }
 
+// A reaction that restarts, met deep inside a step (the seat display of the screen build), ends
+// the run there: nothing after it waits for the cashier.
+TEST_F(TerminalRun, ARestartChosenInsideTheScreenBuildEndsTheRun) {
+  const std::filesystem::path seats = site.find("SEAT1.DAT");
+  std::filesystem::remove(seats);
+  std::filesystem::create_directory(seats);  // opening it is a path/file access error
+  con.pushAdvance(1000);                     // the sharing-violation screen's pause
+  EXPECT_EQ(runOnce(con), RunOutcome::Restart);
+  EXPECT_EQ(con.text(3, 27, 30), "*** FILE SHARING VIOLATION ***");
+}
+
 TEST_F(TerminalRun, WrongPasswordShowsTheMessageAndRestarts) {
   site.textRecord("options.dat", 9, "Y");
   site.textRecord("zltpass.dat", 1, "SECRET  ");

@@ -101,6 +101,41 @@ TEST(SeatDisplay, ShowingWithoutSeatsShowsSoldOut) {
   EXPECT_EQ(con.text(4, 66, 13), "    SOLD OUT!");
 }
 
+// Each seat figure is drawn over the whole width its field can take, so a figure that follows
+// a wider one leaves none of its characters: a capacity too wide for "####", a seats-sold
+// count that overflowed, a percentage that falls from "###%" to "##%".
+TEST(SeatDisplay, AShorterFigureLeavesNothingOfTheWiderOneBefore) {
+  TerminalSite site;
+  site.standard(kToday);
+  MemConsole con(kToday);
+  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+  ctx.state.currentFeature = 1;
+  ctx.state.currentShowing = 1;
+  struct Step {
+    std::int16_t capacity, sold;
+    const char* remaining;  // row 3 from column 75 to the end of the row
+    const char* soldText;   // row 3 from column 17, seven columns
+    const char* percent;    // row 14 from column 73 to the box's edge
+  } steps[] = {
+      {32767, 0, "%32767", "   0   ", " 0%  "},     {80, 0, "  80  ", "   0   ", " 0%  "},
+      {32767, 10000, "%22767", "%10000 ", "31%  "}, {80, 100, " -20  ", " 100   ", "125% "},
+      {80, 20, "  60  ", "  20   ", "25%  "},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.percent);
+    ctx.state.showings[0].seatCapacity = st.capacity;
+    site.int16("SEAT1.DAT", 10, st.sold);
+    drawSeatDisplay(ctx);
+    EXPECT_EQ(con.text(3, 75, 6), st.remaining);
+    EXPECT_EQ(con.text(3, 17, 7), st.soldText);
+    EXPECT_EQ(con.text(14, 73, static_cast<int>(std::strlen(st.percent))), st.percent);
+  }
+  // The cleared cells take the colours around the field.
+  EXPECT_EQ(con.cell(3, 79).bg, kBlue);
+  EXPECT_EQ(con.cell(3, 21).bg, kBlue);
+  EXPECT_EQ(con.cell(14, 76).bg, kBrown);
+}
+
 TEST(SeatBar, BlocksFollowTheTable) {
   const std::pair<int, int> cases[] = {{-1, 0},  {0, 19}, {5, 19}, {6, 17},  {10, 17}, {11, 16},
                                        {45, 10}, {46, 9}, {60, 7}, {61, 6},  {66, 6},  {67, 5},
