@@ -57,6 +57,10 @@ std::string settledSaleText(const SettledSale& settled) {
     case SaleRecovery::Finished: return who + "is booked; not printed.";
     case SaleRecovery::NotBooked: return who + "was not booked or printed.";
     case SaleRecovery::PrintingCut: return who + "is booked; some may not have printed.";
+    case SaleRecovery::TakenBack:
+      return "Terminal " + std::to_string(settled.terminal) + ": " +
+             std::to_string(settled.sale.takeBack.tickets()) +
+             " tickets that had not printed are taken back.";
     case SaleRecovery::None: break;
   }
   return who;

@@ -285,7 +285,7 @@ class DayWithSaleNote : public DayStart {
     order_.featureTitle = "STAR WAGON";
     order_.showTimeText = "9:45";
     order_.journalName = "data\\JOURNAL\\20260313.JNL";
-    order_.time = "21:40:00";
+    order_.clock = &clock_;
     const std::string numbers = get("data/TICKNUM.DAT");
     for (int cut = 1; cut <= 60; ++cut) {
       put("data/JOURNAL/20260313.JNL", "");
@@ -308,6 +308,7 @@ class DayWithSaleNote : public DayStart {
     put("data/log.dat", "data\\JOURNAL\\20260313.JNL\r\n03-13-2026\r\n");
   }
 
+  FakeClock clock_{DateTime{2026, 3, 13, 21, 40, 0}};
   SaleOrder order_;
 };
 
