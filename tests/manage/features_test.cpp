@@ -16,6 +16,7 @@
 #include "datafiles/schedule.h"
 #include "manage/form.h"
 #include "platform/syscalls.h"
+#include "reason_text.h"
 #include "support/temp_site.h"
 
 namespace box {
@@ -136,10 +137,11 @@ TEST_F(FeaturesEditor, ABadTimeIsRefusedWithItsReasonAndNothingIsWritten) {
   titleAndTime(con_, "COMET RUN", "13:75");
   con_.pushKey(kKeyTab);
   EXPECT_THROW(runFeaturesEditor(con_), ScriptExhausted);
-  EXPECT_NE(con_.rowText(kEditorReasonRow).find("\"13:75\" is not a time"), std::string::npos)
-      << con_.rowText(kEditorReasonRow);
-  EXPECT_NE(con_.rowText(kEditorHintRow).find("hour 1-12 without a leading zero"),
-            std::string::npos);
+  EXPECT_NE(test::reasonText(con_).find(
+                "\"13:75\" is not a time: hour 1-12, a colon, two-digit minutes, such as 7:05 or "
+                "12:30"),
+            std::string::npos)
+      << test::reasonText(con_);
   EXPECT_EQ(con_.cursorRow(), 11);  // still in the time field
   EXPECT_EQ(snapshot(), before);
 
@@ -160,9 +162,9 @@ TEST_F(FeaturesEditor, ShowingsInUseArePacked) {
   con_.pushText("9:00");
   con_.pushKey(kKeyF2);
   EXPECT_THROW(runFeaturesEditor(con_), ScriptExhausted);
-  EXPECT_NE(con_.rowText(kEditorReasonRow).find("showing 2 has a time but showing 1 has none"),
+  EXPECT_NE(test::reasonText(con_).find("showing 2 has a time but showing 1 has none"),
             std::string::npos)
-      << con_.rowText(kEditorReasonRow);
+      << test::reasonText(con_);
   EXPECT_EQ(con_.cursorRow(), 11);  // showing 1's time
   EXPECT_EQ(snapshot(), before);
 }

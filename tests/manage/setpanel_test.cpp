@@ -15,6 +15,7 @@
 #include "datafiles/data_dir.h"
 #include "manage/form.h"
 #include "platform/syscalls.h"
+#include "reason_text.h"
 
 namespace box {
 namespace {
@@ -162,8 +163,8 @@ TEST_F(SetPanel, ABadPriceIsRefusedWithItsReasonAndNothingIsWritten) {
     con.pushText(c.typed);
     for (int k : c.then) con.pushKey(k);
     EXPECT_THROW(runSetPanel(con, setup_), ScriptExhausted);
-    EXPECT_NE(con.rowText(kEditorReasonRow).find(c.reason), std::string::npos)
-        << c.typed << ": " << con.rowText(kEditorReasonRow);
+    EXPECT_NE(test::reasonText(con).find(c.reason), std::string::npos)
+        << c.typed << ": " << test::reasonText(con);
     EXPECT_EQ(con.cursorRow(), 5) << c.typed << ": the cursor stays in category 1's price";
     EXPECT_EQ(get("data/QVS.CFG"), theatreFile()) << c.typed;
   }
