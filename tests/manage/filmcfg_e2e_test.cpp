@@ -86,16 +86,15 @@ TEST_F(FilmcfgBesideAnImport, TheScreenAsksAndTheImportIsKeptUnlessOverwritten) 
   // Another PC imports a new first showtime while the screen is open.
   ASSERT_EQ(import(featureOne("1:20")), 0) << TempSite::get("import.out");
   retitle(p, "THE SHORT VOYAGE");
-  ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Saved at another PC since this screen"); },
-                          kWait))
+  ASSERT_TRUE(
+      p.waitUntil([&] { return screenHas(p, "Saved at another PC since this screen"); }, kWait))
       << p.dump();
   EXPECT_TRUE(screenHas(p, "showtime 1 (1:20)")) << p.dump();
   EXPECT_TRUE(screenHas(p, "R reload, O overwrite, Esc goes back")) << p.dump();
 
   // Esc goes back to the screen: nothing is written.
   p.sendKey(kKeyEsc);
-  ASSERT_TRUE(p.waitUntil([&] { return !screenHas(p, "Saved at another PC"); }, kWait))
-      << p.dump();
+  ASSERT_TRUE(p.waitUntil([&] { return !screenHas(p, "Saved at another PC"); }, kWait)) << p.dump();
   EXPECT_EQ(title(), "THE LONG VOYAGE HOME");
   EXPECT_EQ(firstTime(), "1:20");
 
@@ -125,7 +124,8 @@ TEST_F(FilmcfgBesideAnImport, TheScreenAsksAndTheImportIsKeptUnlessOverwritten) 
   EXPECT_TRUE(screenHas(p, "showtime 1 (1:40)")) << p.dump();
   EXPECT_TRUE(screenHas(p, "showtime 3 (6:00)")) << p.dump();
   p.sendText("o");
-  ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Saved the title and showtimes 1, 3, 4 and 5."); }, kWait))
+  ASSERT_TRUE(p.waitUntil(
+      [&] { return screenHas(p, "Saved the title and showtimes 1, 3, 4 and 5."); }, kWait))
       << p.dump();
   EXPECT_TRUE(screenHas(p, "Files written: data\\TIMES1.DAT, data\\FEATURE1.FLM")) << p.dump();
   EXPECT_EQ(title(), "THE LAST VOYAGE");
