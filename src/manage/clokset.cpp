@@ -135,6 +135,7 @@ void runClockSet(Console& con, ClockSetter& clock) {
   const bool initialised = readJournalPointer(pointer).isOk() && !pointer.salesDate.empty();
   put(s, 7, 3, kLabelFg, "Sales date");
   put(s, 7, 30, kBrightWhite, initialised ? pointer.salesDate : "no sales day is started");
+  showDetail(s, "The sales date is the one data\\log.dat holds; the day start writes it.");
 
   Form form(con);
   put(s, 10, 3, kLabelFg, "New date (mm-dd-yyyy)");

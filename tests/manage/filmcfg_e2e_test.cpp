@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/keys.h"
+#include "datafiles/counters.h"
 #include "datafiles/demosite.h"
 #include "datafiles/feature.h"
 #include "datafiles/recordfile.h"
@@ -133,6 +134,31 @@ TEST_F(FilmcfgBesideAnImport, TheScreenAsksAndTheImportIsKeptUnlessOverwritten) 
   Schedule s{};
   ASSERT_TRUE(loadSchedule(1, s));
   EXPECT_EQ(s[4].showTime, "10:45");
+}
+
+TEST_F(FilmcfgBesideAnImport, SoldCountsFollowTheTerminalsWhileAScreenIsOpen) {
+  test::PtyProcess p(BOX_BIN_DIR "/filmcfg", options());
+  ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Features: the week's program"); }, kWait))
+      << p.dump();
+  // A terminal sells three tickets of feature 2's second showtime.
+  ASSERT_TRUE(bookSale(2, 2, {2, 1, 0, 0, 0, 0}));
+  const auto soldOfRow = [&](int row) {
+    std::string t = p.rowText(row);
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t.substr(t.find_last_of(' ') + 1);
+  };
+  ASSERT_TRUE(p.waitUntil([&] { return soldOfRow(5) == "3"; }, kWait)) << p.dump();
+  p.sendKey(kKeyDown);
+  p.sendKey(kKeyEnter);
+  ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Tickets sold today: 3"); }, kWait))
+      << p.dump();
+  ASSERT_TRUE(bookSale(2, 1, {1, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Tickets sold today: 4"); }, kWait))
+      << p.dump();
+  EXPECT_EQ(p.text(11, 70, 6), "     1") << p.dump();
+  EXPECT_EQ(p.text(12, 70, 6), "     3") << p.dump();
+  // The cursor stays in the title field through the refresh.
+  EXPECT_EQ(p.cursorRow(), 3);
 }
 
 TEST_F(FilmcfgBesideAnImport, ANewFeatureSellsFromItsSeededNumber) {
