@@ -342,7 +342,7 @@ class FeaturesEditor {
           [storedTime](std::string_view v) {
             return v.empty() ? std::string() : checkShowTime(v, storedTime);
           },
-          "Showtime: 7:05 or 12:30, the 12-hour clock without a leading zero; empty: not in use"));
+          "Showtime: 7:05 or 12:30 (12-hour clock, no leading zero); empty: not in use"));
       const std::string storedSeats = std::to_string(used ? sh.seatCapacity : 0);
       g.capacity = form.add(textField(
           row, 13, 5, storedSeats,

@@ -540,9 +540,9 @@ bool printerScreen(Console& con, const SetPanelSetup& setup) {
   for (const std::string& m : kModels)
     if (m == name) model = m;
   label(s, 3, "Printer");
-  const int modelId = form.add(choiceField(
-      3, col, kModels, model,
-      "Space or Left/Right chooses; receipt printers take control sequences by this name"));
+  const int modelId = form.add(
+      choiceField(3, col, kModels, model,
+                  "Space or Left/Right chooses; receipt printers get control sequences by name"));
   label(s, 5, "Other printer's name");
   const std::string otherText = model == kModels.back() ? asRead.name : std::string();
   const int other = form.add(textField(5, col, fieldWidth(otherText, 30, col), otherText,
@@ -558,7 +558,7 @@ bool printerScreen(Console& con, const SetPanelSetup& setup) {
   label(s, 9, "Cash drawer");
   const int drawer = form.add(choiceField(
       9, col, kDrawers, kDrawers[static_cast<std::size_t>(drawerAt)],
-      "none; printer-driven: a pulse through the printer; serial: also the drawer program"));
+      "none, printer-driven (a pulse through the printer) or serial (the drawer program)"));
   const auto chosenName = [&] {
     return form.choice(modelId) == static_cast<int>(kModels.size()) - 1 ? form.text(other)
                                                                         : form.text(modelId);
