@@ -256,7 +256,6 @@ class FeaturesEditor {
         putText(s_, 6 + i, 3, kDarkGrey, kScreenBg, desc.lines[static_cast<std::size_t>(i)]);
     // Full category names, in two rows so that each has the room of two columns.
     putText(s_, 9, 2, kLightCyan, kScreenBg, "Showtime   Seats");
-    putText(s_, 10, 2, kLightCyan, kScreenBg, "");
     for (int c = 0; c < kCategoryCount; ++c)
       putText(s_, 9 + c % 2, 20 + 7 * c, kLightCyan, kScreenBg,
               categoryNames_[static_cast<std::size_t>(c)].substr(0, 13));
