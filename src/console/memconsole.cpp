@@ -31,9 +31,10 @@ int MemConsole::waitKey(std::int64_t deadlineMs) {
   while (!script_.empty()) {
     Step& s = script_.front();
     if (s.key != kNoKey) {
+      const int key = s.key;  // the step goes with pop_front
       script_.pop_front();
-      keysRead_.push_back(s.key);
-      return s.key;
+      keysRead_.push_back(key);
+      return key;
     }
     const std::int64_t now = clock_.monotonicMs();
     if (now + s.ms >= deadlineMs) {

@@ -60,25 +60,6 @@ void put(Screen& s, int row, int col, int fg, std::string_view text) {
   putText(s, row, col, fg, kScreenBg, text.substr(0, 80 - col + 1));
 }
 
-// Words wrapped into lines of at most `width`.
-std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t space = text.find(' ', i);
-    const std::string word(text.substr(i, space == std::string_view::npos ? text.npos : space - i));
-    i = space == std::string_view::npos ? text.size() : space + 1;
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 }  // namespace
 
 DateTime SystemClockSetter::now() const { return systemClock().now(); }
@@ -101,8 +82,10 @@ std::optional<DateTime> parseDate(std::string_view typed) {
 std::optional<DateTime> parseTime(std::string_view typed) {
   const std::string v = trimmed(typed);
   DateTime d;
-  if (v.size() != 5 || v[2] != ':') return std::nullopt;
-  if (!digitsAt(v, 0, 2, d.hour) || !digitsAt(v, 3, 2, d.minute)) return std::nullopt;
+  // 7:05 as the features editor takes it, or 07:05.
+  const std::size_t colon = v.find(':');
+  if ((colon != 1 && colon != 2) || v.size() != colon + 3) return std::nullopt;
+  if (!digitsAt(v, 0, colon, d.hour) || !digitsAt(v, colon + 1, 2, d.minute)) return std::nullopt;
   if (d.hour > 23 || d.minute > 59) return std::nullopt;
   return d;
 }
@@ -125,24 +108,34 @@ std::string checkDate(std::string_view typed) {
 
 std::string checkTime(std::string_view typed) {
   if (parseTime(typed)) return {};
-  return "\"" + trimmed(typed) + "\" is not a time: type hh:mm on the 24-hour clock, such as 18:30";
+  return "\"" + trimmed(typed) + "\" is not a time: the 24-hour clock, such as 18:30 or 7:05";
 }
+
+namespace {
+
+void drawClock(Screen& s, const ClockSetter& clock) {
+  const DateTime now = clock.now();
+  put(s, 3, 30, kBrightWhite, dateText(now));
+  put(s, 4, 30, kBrightWhite, timeText(now, true));
+  put(s, 5, 30, kBrightWhite, clock.zone(now) + std::string(20, ' '));
+}
+
+}  // namespace
 
 void runClockSet(Console& con, ClockSetter& clock) {
   Screen& s = con.screen();
   const DateTime now = clock.now();
   drawEditorScreen(s, "Set Date & Time", "F2 Set the clock  F10 Leave");
   put(s, 3, 3, kLabelFg, "System date");
-  put(s, 3, 30, kBrightWhite, dateText(now));
   put(s, 4, 3, kLabelFg, "System time");
-  put(s, 4, 30, kBrightWhite, timeText(now, true));
   put(s, 5, 3, kLabelFg, "Time zone");
-  put(s, 5, 30, kBrightWhite, clock.zone(now));
+  drawClock(s, clock);
 
   JournalPointer pointer;
   const bool initialised = readJournalPointer(pointer).isOk() && !pointer.salesDate.empty();
-  put(s, 7, 3, kLabelFg, "Sales date (data\\log.dat)");
+  put(s, 7, 3, kLabelFg, "Sales date");
   put(s, 7, 30, kBrightWhite, initialised ? pointer.salesDate : "no sales day is started");
+  showDetail(s, "The sales date is the one data\\log.dat holds; the day start writes it.");
 
   Form form(con);
   put(s, 10, 3, kLabelFg, "New date (mm-dd-yyyy)");
@@ -150,53 +143,60 @@ void runClockSet(Console& con, ClockSetter& clock) {
                                       "The month, day and year, such as 12-25-2026"));
   put(s, 11, 3, kLabelFg, "New time (hh:mm, 24-hour)");
   const int time = form.add(textField(11, 30, 5, timeText(now, false), checkTime,
-                                      "Hours 00-23 and minutes, such as 18:30"));
+                                      "Hours 0-23 and minutes, such as 18:30 or 7:05"));
   const std::string refusal = clock.refusal();
   int row = 14;
   for (const std::string& line :
-       wrapped(refusal.empty() ? "F2 sets the PC's clock to the new date and time." : refusal, 76))
+       wrapText(refusal.empty() ? "F2 sets the PC's clock to the new date and time." : refusal, 76))
     put(s, row++, 3, refusal.empty() ? kLightCyan : kYellow, line);
+  // The shown clock runs while the owner types.
+  form.everyTick(1000, [&] { drawClock(s, clock); });
 
-  const FormResult r = form.run();
-  if (r.end != FormEnd::Save) return;
-  if (!form.changed()) {
-    messageBox(con, "The clock was not changed",
-               {"The date and time typed are the ones shown at the start."});
-    return;
+  // Each message goes back to this screen; F10 (or Esc on nothing changed) leaves.
+  for (;;) {
+    const FormResult r = form.run();
+    if (r.end != FormEnd::Save) return;
+    if (!form.changed()) {
+      messageBox(con, "The clock was not changed",
+                 {"The date and time typed are the ones shown at the start."});
+      continue;
+    }
+    const std::string why = clock.refusal();
+    if (!why.empty()) {
+      std::vector<std::string> lines = wrapText(why, 66);
+      lines.push_back("The date and time were not changed.");
+      messageBox(con, "The clock was not changed", lines);
+      continue;
+    }
+    DateTime next = *parseDate(form.text(date));
+    const DateTime t = *parseTime(form.text(time));
+    next.hour = t.hour;
+    next.minute = t.minute;
+    next.second = 0;
+    const Status st = clock.set(next);
+    if (!st) {
+      messageBox(con, "The clock was not changed",
+                 {"The system refused the new date and time (" + describe(st.code()) + ").",
+                  "The date and time are as they were."});
+      continue;
+    }
+    form.markSaved();
+    drawClock(s, clock);
+    const std::string newDate = dateText(next);
+    if (!initialised || pointer.salesDate == newDate) {
+      messageBox(con, "The clock is set",
+                 {"The date is now " + newDate + " and the time " + timeText(next, false) + "."});
+      continue;
+    }
+    messageBox(
+        con, "The clock is set: the sales date differs",
+        {"The date is now " + newDate + "; the sales day was started on " + pointer.salesDate + ".",
+         "The terminal's status line will read, blinking:",
+         "  Sales Date (" + shortDate(pointer.salesDate) + ") differs from system date!",
+         "and tickets keep the sales date " + pointer.salesDate + ".",
+         "To start a new sales day: on the menu choose 3. Utilities Menu,",
+         "1. Close the Sales Day, then press F5 to initialize the new day."});
   }
-  const std::string why = clock.refusal();
-  if (!why.empty()) {
-    std::vector<std::string> lines = wrapped(why, 66);
-    lines.push_back("The date and time were not changed.");
-    messageBox(con, "The clock was not changed", lines);
-    return;
-  }
-  DateTime next = *parseDate(form.text(date));
-  const DateTime t = *parseTime(form.text(time));
-  next.hour = t.hour;
-  next.minute = t.minute;
-  next.second = 0;
-  const Status st = clock.set(next);
-  if (!st) {
-    messageBox(con, "The clock was not changed",
-               {"The system refused the new date and time (" + describe(st.code()) + ").",
-                "The date and time are as they were."});
-    return;
-  }
-  const std::string newDate = dateText(next);
-  if (!initialised || pointer.salesDate == newDate) {
-    messageBox(con, "The clock is set",
-               {"The date is now " + newDate + " and the time " + timeText(next, false) + "."});
-    return;
-  }
-  messageBox(
-      con, "The clock is set: the sales date differs",
-      {"The date is now " + newDate + "; the sales day was started on " + pointer.salesDate + ".",
-       "The terminal's status line will read, blinking:",
-       "  Sales Date (" + shortDate(pointer.salesDate) + ") differs from system date!",
-       "and tickets keep the sales date " + pointer.salesDate + ".",
-       "To start a new sales day: on the menu choose 3. Utilities Menu,",
-       "1. Close the Sales Day, then press F5 to initialize the new day."});
 }
 
 }  // namespace box

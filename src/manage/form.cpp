@@ -27,6 +27,51 @@ std::string fitted(std::string_view s, int width) {
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+constexpr std::size_t kBoxText = 70;  // the widest text a box holds
+
+// Each line of a box in lines of at most the box's width.
+std::vector<std::string> boxLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    if (line.size() <= kBoxText) {
+      out.push_back(line);
+      continue;
+    }
+    // A wrapped line keeps its indent on every line it takes.
+    const std::size_t indent = std::min<std::size_t>(line.find_first_not_of(' '), 8);
+    for (const std::string& part : wrapText(line, kBoxText - indent))
+      out.push_back(std::string(indent, ' ') + part);
+  }
+  return out;
+}
+
+// The cursor place, shape and colours, put back when it goes.
+class KeptCursor {
+ public:
+  explicit KeptCursor(Screen& s)
+      : s_(s),
+        row_(s.row()),
+        col_(s.col()),
+        fg_(s.fg() | (s.blink() ? kBlink : 0)),
+        bg_(s.bg()),
+        visible_(s.cursorVisible()),
+        shape_(s.shape()) {}
+  ~KeptCursor() {
+    s_.color(fg_, bg_);
+    s_.locate(row_, col_);
+    s_.cursorShape(shape_);
+    s_.showCursor(visible_);
+  }
+  KeptCursor(const KeptCursor&) = delete;
+  KeptCursor& operator=(const KeptCursor&) = delete;
+
+ private:
+  Screen& s_;
+  int row_, col_, fg_, bg_;
+  bool visible_;
+  CursorShape shape_;
+};
+
 // The cells a box covers, with the cursor and colours, put back when the box goes.
 class CoveredCells {
  public:
@@ -163,21 +208,69 @@ void showHint(Screen& s, std::string_view text) {
   putText(s, kEditorHintRow, 1, kLightCyan, kBlue, fitted(text, Screen::kCols));
 }
 
-void showReason(Screen& s, std::string_view text) {
+namespace {
+
+// The reason on row 24, or over rows 23 and 24 when it is longer; the rows it took.
+int drawReason(Screen& s, std::string_view text) {
   putText(s, kEditorReasonRow, 1, kBrightWhite, kBlue, std::string(Screen::kCols, ' '));
-  if (text.empty()) return;
-  const std::string shown = fitted(text, std::min<int>(static_cast<int>(text.size()), 78));
-  putText(s, kEditorReasonRow, 1 + (Screen::kCols - static_cast<int>(shown.size())) / 2,
-          kBrightWhite, kRed, shown);
+  if (text.empty()) return 0;
+  std::vector<std::string> lines = wrapText(text, 78);
+  if (lines.size() > 2) {
+    // Three rows would cover the screen's own lines: the rest is cut, marked with ">>".
+    lines.resize(2);
+    lines[1] = fitted(lines[1], 76) + " \xAF";
+  }
+  const int first = kEditorReasonRow - static_cast<int>(lines.size()) + 1;
+  if (lines.size() == 2) putText(s, first, 1, kBrightWhite, kBlue, std::string(Screen::kCols, ' '));
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    putText(s, first + static_cast<int>(i),
+            1 + (Screen::kCols - static_cast<int>(lines[i].size())) / 2, kBrightWhite, kRed,
+            lines[i]);
+  return static_cast<int>(lines.size());
 }
+
+}  // namespace
+
+std::vector<std::string> wrapText(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t i = 0;
+  width = std::max<std::size_t>(width, 1);
+  while (i < text.size()) {
+    const std::size_t space = text.find(' ', i);
+    std::string word(text.substr(i, space == std::string_view::npos ? text.npos : space - i));
+    i = space == std::string_view::npos ? text.size() : space + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    // A word wider than a whole line is broken where the line ends.
+    while (line.empty() && word.size() > width) {
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+void showReason(Screen& s, std::string_view text) { (void)drawReason(s, text); }
 
 void showNote(Screen& s, std::string_view text) {
   putText(s, kEditorReasonRow, 1, kYellow, kBlue, fitted(text, Screen::kCols));
 }
 
-int chooseBox(Console& con, std::string_view question, const std::vector<std::string>& lines,
+void showDetail(Screen& s, std::string_view text) {
+  putText(s, kEditorDetailRow, 1, kLightGrey, kBlue,
+          fitted(" " + std::string(text), Screen::kCols));
+}
+
+int chooseBox(Console& con, std::string_view question, const std::vector<std::string>& given,
               std::string_view letters) {
   Screen& s = con.screen();
+  const std::vector<std::string> lines = boxLines(given);
   std::vector<std::string> texts = lines;
   texts.emplace_back(question);
   OpenBox box(s, texts);
@@ -202,8 +295,9 @@ int chooseBox(Console& con, std::string_view question, const std::vector<std::st
   }
 }
 
-bool confirmBox(Console& con, std::string_view question, const std::vector<std::string>& lines) {
+bool confirmBox(Console& con, std::string_view question, const std::vector<std::string>& given) {
   Screen& s = con.screen();
+  const std::vector<std::string> lines = boxLines(given);
   std::vector<std::string> texts = lines;
   texts.push_back(std::string(question) + "  Y/N");
   OpenBox box(s, texts);
@@ -252,8 +346,9 @@ LeaveChoice askUnsavedChanges(Console& con) {
   }
 }
 
-void messageBox(Console& con, std::string_view title, const std::vector<std::string>& lines) {
+void messageBox(Console& con, std::string_view title, const std::vector<std::string>& given) {
   Screen& s = con.screen();
+  const std::vector<std::string> lines = boxLines(given);
   std::vector<std::string> texts;
   texts.emplace_back(title);
   texts.insert(texts.end(), lines.begin(), lines.end());
@@ -301,6 +396,21 @@ std::optional<std::string> askHidden(Console& con, std::string_view prompt, int 
   return trimmedRight(typed);
 }
 
+ChangedChoice askChangedMeanwhile(Console& con, const std::vector<std::string>& what,
+                                  std::string_view detail) {
+  std::string names;
+  for (std::size_t i = 0; i < what.size(); ++i)
+    names += (i == 0 ? "" : i + 1 == what.size() ? " and " : ", ") + what[i];
+  std::vector<std::string> lines = {"Saved at another PC since this screen read it:", "  " + names,
+                                    "R reloads them: the changes on this screen are lost.",
+                                    "O overwrites them with what this screen shows."};
+  if (!detail.empty()) lines.emplace_back(detail);
+  const int answer = chooseBox(con, "R reload, O overwrite, Esc goes back", lines, "RO");
+  return answer == 0   ? ChangedChoice::Reload
+         : answer == 1 ? ChangedChoice::Overwrite
+                       : ChangedChoice::Back;
+}
+
 ListChoice runList(Console& con, const ListScreen& list, int selected,
                    std::span<const int> exitKeys) {
   Screen& s = con.screen();
@@ -310,11 +420,32 @@ ListChoice runList(Console& con, const ListScreen& list, int selected,
   for (std::size_t i = 0; i < list.footer.size(); ++i)
     putText(s, list.bottom + 2 + static_cast<int>(i), 2, kLightGrey, kBlue,
             list.footer[i].substr(0, 78));
-  const int count = static_cast<int>(list.rows.size());
+  std::vector<std::string> rows = list.rows;
+  const int count = static_cast<int>(rows.size());
   const int shown = list.bottom - list.top + 1;
+  std::optional<Ticker> ticker;
+  if (list.refreshRows) {
+    ticker.emplace(con.clock(), list.refreshMs);
+    ticker->start();
+  }
+  // A key; meanwhile the rows are asked for again at each tick. True when they changed.
+  bool redraw = false;
+  const auto nextKey = [&] {
+    for (;;) {
+      const int key = ticker ? ticker->waitKey(con) : con.readKey();
+      if (key != kNoKey) return key;
+      if (!ticker->fire()) continue;
+      std::vector<std::string> now = list.refreshRows();
+      if (static_cast<int>(now.size()) == count && now != rows) {
+        rows = std::move(now);
+        redraw = true;
+        return kNoKey;
+      }
+    }
+  };
   if (count == 0) {
     for (;;) {
-      const int key = con.readKey();
+      const int key = nextKey();
       if (key == kKeyEsc || std::find(exitKeys.begin(), exitKeys.end(), key) != exitKeys.end())
         return {key, 0};
     }
@@ -327,12 +458,14 @@ ListChoice runList(Console& con, const ListScreen& list, int selected,
     for (int r = 0; r < shown; ++r) {
       const int i = first + r;
       const bool on = i == lit;
-      const std::string text = i < count ? list.rows[static_cast<std::size_t>(i)] : std::string();
+      const std::string text = i < count ? rows[static_cast<std::size_t>(i)] : std::string();
       putText(s, list.top + r, 2, on ? kFocusFg : kBrightWhite, on ? kFocusBg : kBlue,
               fitted(text, 78));
     }
     s.showCursor(false);
-    const int key = con.readKey();
+    redraw = false;
+    const int key = nextKey();
+    if (redraw) continue;
     if (std::find(exitKeys.begin(), exitKeys.end(), key) != exitKeys.end()) return {key, lit};
     switch (key) {
       case kKeyEnter: return {kKeyEnter, lit};
@@ -473,17 +606,38 @@ int Form::neighbour(int id, int direction) const {
   return direction > 0 ? (id + 1) % size() : (id + size() - 1) % size();
 }
 
+void Form::everyTick(std::int64_t periodMs, std::function<void()> tick) {
+  tickMs_ = periodMs;
+  tick_ = std::move(tick);
+}
+
+void Form::runTick() {
+  if (!tick_) return;
+  const KeptCursor kept(con_.screen());
+  tick_();
+}
+
+int Form::nextKey(Ticker* ticker) {
+  for (;;) {
+    const int key = ticker ? ticker->waitKey(con_) : con_.readKey();
+    if (key != kNoKey) return key;
+    if (ticker->fire()) runTick();
+  }
+}
+
+void Form::say(std::string_view reason) { reasonRows_ = drawReason(con_.screen(), reason); }
+
 bool Form::checkField(int id) {
   const Field& f = field(id);
   if ((f.kind == FieldKind::Text || f.kind == FieldKind::Hidden) && f.check) {
     const std::string reason = f.check(trimmedRight(f.value));
     if (!reason.empty()) {
-      showReason(con_.screen(), reason);
+      say(reason);
       errorTone(con_);
       return false;
     }
   }
-  showReason(con_.screen(), "");
+  say("");
   return true;
 }
 
@@ -498,7 +652,7 @@ bool Form::checkEverything() {
     int at = current_;
     const std::string reason = checkAll(at);
     if (!reason.empty()) {
-      showReason(con_.screen(), reason);
+      say(reason);
       errorTone(con_);
       if (at >= 0 && at < size()) current_ = at;
       return false;
@@ -507,12 +661,12 @@ bool Form::checkEverything() {
   return true;
 }
 
-int Form::editField(int id, std::span<const int> exitKeys) {
+int Form::editField(int id, std::span<const int> exitKeys, Ticker* ticker) {
   Field& f = field(id);
   Screen& s = con_.screen();
   const auto ends = [&](int key) {
     return key == kKeyTab || key == kKeyShiftTab || key == kKeyF2 || key == kKeyF10 ||
-           std::find(exitKeys.begin(), exitKeys.end(), key) != exitKeys.end();
+           key == kKeyEsc || std::find(exitKeys.begin(), exitKeys.end(), key) != exitKeys.end();
   };
   if (f.kind == FieldKind::Text || f.kind == FieldKind::Hidden) {
     const bool hidden = f.kind == FieldKind::Hidden;
@@ -522,13 +676,21 @@ int Form::editField(int id, std::span<const int> exitKeys) {
     std::string buf = hidden ? std::string() : f.value;
     int stopKey = 0;
     EditHooks hooks;
+    hooks.ticker = ticker;
+    if (ticker) hooks.onTick = [this] { runTick(); };
     hooks.onKey = [&](int key) {
-      if (!ends(key)) return KeyVerdict::Edit;
+      // Esc is the form's: it puts back the value the field had when the cursor came to it,
+      // which is not the text this visit started with after a refused value.
+      if (!ends(key) || (hidden && key == kKeyEsc)) return KeyVerdict::Edit;
       stopKey = key;
       return KeyVerdict::Stop;
     };
     const int r =
         hidden ? editHidden(con_, buf, f.width, hooks) : editVisible(con_, buf, f.width, hooks);
+    if (r == kEditStopped && stopKey == kKeyEsc) {
+      s.showCursor(false);
+      return kKeyEsc;
+    }
     if (hidden) {
       // An untouched hidden field keeps its value: nothing of it was ever shown to edit.
       if (!trimmedRight(buf).empty()) f.value = trimmedRight(buf);
@@ -548,7 +710,7 @@ int Form::editField(int id, std::span<const int> exitKeys) {
     s.locate(f.row, f.col);
     s.cursorShape(CursorShape::Underline);
     s.showCursor(true);
-    const int key = con_.readKey();
+    const int key = nextKey(ticker);
     if (ends(key) || key == kKeyEnter || key == kKeyUp || key == kKeyDown) {
       s.showCursor(false);
       drawField(id, false);
@@ -592,10 +754,27 @@ int Form::editField(int id, std::span<const int> exitKeys) {
 FormResult Form::run(std::span<const int> exitKeys) {
   if (fields_.empty()) return {FormEnd::Leave, kKeyF10, 0};
   current_ = std::clamp(current_, 0, size() - 1);
+  entryField_ = -1;
+  std::optional<Ticker> ticker;
+  if (tick_ && tickMs_ > 0) {
+    ticker.emplace(con_.clock(), tickMs_);
+    ticker->start();
+  }
+  Ticker* const tick = ticker ? &*ticker : nullptr;
   draw();
   for (;;) {
-    showHint(con_.screen(), field(current_).hint);
-    const int key = editField(current_, exitKeys);
+    if (entryField_ != current_) {
+      entryField_ = current_;
+      entryValue_ = field(current_).value;
+    }
+    if (reasonRows_ < 2) showHint(con_.screen(), field(current_).hint);
+    const int key = editField(current_, exitKeys, tick);
+    if (key == kKeyEsc) {
+      field(current_).value = entryValue_;
+      drawField(current_, false);
+      say("");
+      continue;
+    }
     if (key == kKeyF10) {
       if (!changed()) return {FormEnd::Leave, key, current_};
       const LeaveChoice c = askUnsavedChanges(con_);

@@ -5,16 +5,23 @@
 //
 //   drawEditorScreen(s, "Features", "F2 Save  F10 Leave")   clears and draws the frame rows
 //   showHint(s, text)        row 23: what the field holds, its limits (light cyan on blue)
-//   showReason(s, text)      row 24: why a value was refused (bright white on red); "" clears
-//   showNote(s, text)        row 24: what was done (yellow on blue), such as the files saved
+//   showReason(s, text)      row 24: why a value was refused (bright white on red); "" clears;
+//                            a reason longer than the row goes on over rows 23 and 24
+//   showNote(s, text)        row 24: what was done (yellow on blue), such as "Saved."
+//   showDetail(s, text)      row 22: the files behind it, for whoever looks after the site
 //   putText / drawBox        text at a place; a single or double frame
+//   wrapText(text, width)    words in lines of at most `width`
 //
 //   confirmBox(con, "Clear feature 3?", {"It holds 12 tickets"})   Y/N box, Esc is no
 //   askUnsavedChanges(con)   "Save the changes?" Y saves, N discards, Esc stays
 //   chooseBox(con, question, lines, "CK")   the index of the letter pressed, -1 for Esc
 //   messageBox(con, title, lines)                                   any key closes
+//   askChangedMeanwhile(con, {"the title", "showtime 2"}, "Files: ...")
+//                            another PC saved these since the screen read them: reload,
+//                            overwrite or go back
 //   askHidden(con, "Current password:", 8)   typed, never shown; Esc gives nothing
-//     Boxes put back the cells they covered, so the caller need not redraw.
+//     Boxes put back the cells they covered, so the caller need not redraw; lines longer
+//     than a box wraps at blanks.
 //
 //   runList(con, list, selected, exitKeys)   a menu of rows: Up/Down/PgUp/PgDn/Home/End move,
 //     Enter chooses, Esc leaves, any key of exitKeys returns with the row lit.
@@ -30,15 +37,18 @@
 //
 // Text fields are edited with the line editor of the refund and password fields
 // (console/editor.h): insert/overwrite (Ins), Home, End, Left, Right, Ctrl+Left/Right word
-// moves, Backspace, Del, Ctrl+Y clears, Ctrl+Q y clears to the end, Esc restores the field.
+// moves, Backspace, Del, Ctrl+Y clears, Ctrl+Q y clears to the end, Esc restores the value the
+// field had when the cursor came to it, also after a refused value (any kind of field).
 // Enter and Tab go on to the next field, Shift+Tab back, Down and Up to the nearest field in
 // the row below or above (fields in rows and columns make a grid); a value is checked as
 // the field is left and the reason is shown on row 24 while the cursor stays in it. Choice
 // and yes/no fields change with Space, Left/Right (+/-) or the first letter of a choice (Y/N).
 // F2 checks every field and the form's own check, then returns Save. F10 returns Leave; with
-// unsaved changes it first asks (Save / discard / stay).
+// unsaved changes it first asks (Save / discard / stay). form.everyTick(2000, fn) runs fn
+// while the form waits for keys (figures of other stations), the cursor put back after it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -67,6 +77,9 @@ void drawEditorScreen(Screen& s, std::string_view title, std::string_view keys);
 void showHint(Screen& s, std::string_view text);
 void showReason(Screen& s, std::string_view text);
 void showNote(Screen& s, std::string_view text);
+inline constexpr int kEditorDetailRow = 22;
+void showDetail(Screen& s, std::string_view text);
+std::vector<std::string> wrapText(std::string_view text, std::size_t width);
 
 // A Y/N question in a box over the screen: Y or y is yes; N, n and Esc are no.
 bool confirmBox(Console& con, std::string_view question,
@@ -82,6 +95,14 @@ void messageBox(Console& con, std::string_view title, const std::vector<std::str
 // (trailing blanks dropped), Esc nothing.
 std::optional<std::string> askHidden(Console& con, std::string_view prompt, int length);
 
+// Another station saved some of what a screen shows since the screen read it. `what` names
+// those values in the owner's words ("the title", "showtime 2 (7:30)"); `detail` names the
+// files. R reloads (the screen's changes are lost), O overwrites them with the screen's
+// values, Esc goes back to editing.
+enum class ChangedChoice { Reload, Overwrite, Back };
+ChangedChoice askChangedMeanwhile(Console& con, const std::vector<std::string>& what,
+                                  std::string_view detail);
+
 struct ListScreen {
   std::string title;
   std::string keys;     // the key line
@@ -90,6 +111,10 @@ struct ListScreen {
   std::vector<std::string> footer;  // lines under the list, from row bottom + 2
   int top = 4;
   int bottom = 19;  // the last row the list may use
+  // When set, called every refreshMs while the list waits for a key: the rows as they are
+  // now (figures other stations change); the list is drawn again when they differ.
+  std::function<std::vector<std::string>()> refreshRows;
+  std::int64_t refreshMs = 2000;
 };
 struct ListChoice {
   int key = kKeyEsc;  // kKeyEnter, kKeyEsc or a key of exitKeys
@@ -158,6 +183,10 @@ class Form {
   // `field` to the field to put the cursor in.
   std::function<std::string(int& field)> checkAll;
 
+  // Runs `tick` every `periodMs` while the form waits for a key; the cursor, its shape and
+  // the colours are put back after it.
+  void everyTick(std::int64_t periodMs, std::function<void()> tick);
+
   void draw();  // every field in its colours
   // Edits until Save, Leave or a key of exitKeys. Before returning Key the field being left
   // has passed its check.
@@ -165,8 +194,11 @@ class Form {
 
  private:
   void drawField(int id, bool focused);
-  // Edits one field; returns the key that left it.
-  int editField(int id, std::span<const int> exitKeys);
+  // Edits one field; returns the key that left it (kKeyEsc: put the value back).
+  int editField(int id, std::span<const int> exitKeys, Ticker* ticker);
+  int nextKey(Ticker* ticker);
+  void runTick();
+  void say(std::string_view reason);
   int neighbour(int id, int direction) const;  // the field above (-1) or below (+1)
   bool checkField(int id);
   bool checkEverything();
@@ -175,6 +207,12 @@ class Form {
   std::vector<Field> fields_;
   std::vector<std::string> saved_;
   int current_ = 0;
+  // The field the cursor came to and its value then: what Esc puts back.
+  int entryField_ = -1;
+  std::string entryValue_;
+  int reasonRows_ = 0;  // rows the reason shown takes (2 covers the hint)
+  std::int64_t tickMs_ = 0;
+  std::function<void()> tick_;
 };
 
 }  // namespace box

@@ -1,5 +1,9 @@
 #include "manage/program.h"
 
+#include <cctype>
+
+#include "datafiles/counters.h"
+#include "datafiles/featuresetup.h"
 #include "platform/dosname.h"
 #include "platform/text.h"
 
@@ -44,21 +48,38 @@ int showingsInUse(const Schedule& schedule) {
   return n;
 }
 
-bool sameSchedule(const Schedule& a, const Schedule& b) {
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const ShowingSlot& x = a[i];
-    const ShowingSlot& y = b[i];
-    const bool used = showingInUse(x.showTime);
-    if (used != showingInUse(y.showTime)) return false;
-    if (!used) continue;
-    if (x.showTime != y.showTime || x.seatCapacity != y.seatCapacity ||
-        x.auditorium != y.auditorium)
+bool sameShowing(const ShowingSlot& x, const ShowingSlot& y) {
+  const bool used = showingInUse(x.showTime);
+  if (used != showingInUse(y.showTime)) return false;
+  if (!used) return true;
+  if (x.showTime != y.showTime || x.seatCapacity != y.seatCapacity || x.auditorium != y.auditorium)
+    return false;
+  for (std::size_t c = 0; c < x.categoryOnSale.size(); ++c)
+    if (categoryAvailable(x.categoryOnSale[c]) != categoryAvailable(y.categoryOnSale[c]))
       return false;
-    for (std::size_t c = 0; c < x.categoryOnSale.size(); ++c)
-      if (categoryAvailable(x.categoryOnSale[c]) != categoryAvailable(y.categoryOnSale[c]))
-        return false;
-  }
   return true;
+}
+
+bool sameSchedule(const Schedule& a, const Schedule& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!sameShowing(a[i], b[i])) return false;
+  return true;
+}
+
+std::vector<std::string> slotChanges(const FeatureSlot& before, const FeatureSlot& now) {
+  std::vector<std::string> out;
+  if (before.info.title != now.info.title) out.emplace_back("the title");
+  if (before.info.rating != now.info.rating) out.emplace_back("the rating");
+  if (before.info.item2 != now.info.item2) out.emplace_back("the film's details kept for others");
+  if (before.locked != now.locked) out.emplace_back("the lockout");
+  for (int s = 1; s <= kShowingCount; ++s) {
+    const ShowingSlot& a = before.schedule[static_cast<std::size_t>(s - 1)];
+    const ShowingSlot& b = now.schedule[static_cast<std::size_t>(s - 1)];
+    if (sameShowing(a, b)) continue;
+    const std::string time(trimBlanks(showingInUse(b.showTime) ? b.showTime : a.showTime));
+    out.push_back("showtime " + std::to_string(s) + (time.empty() ? "" : " (" + time + ")"));
+  }
+  return out;
 }
 
 std::string checkItemText(std::string_view text) {
@@ -70,19 +91,76 @@ std::string checkItemText(std::string_view text) {
   return {};
 }
 
+namespace {
+
+// "H:MM" or "HH:MM" with two-digit minutes: the hour and minute; false when not that form.
+bool clockDigits(std::string_view t, int& hour, int& minute) {
+  const std::size_t colon = t.find(':');
+  if (colon == std::string_view::npos || colon < 1 || colon > 2 || t.size() != colon + 3)
+    return false;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (i != colon && (t[i] < '0' || t[i] > '9')) return false;
+  hour = std::stoi(std::string(t.substr(0, colon)));
+  minute = std::stoi(std::string(t.substr(colon + 1)));
+  return minute <= 59;
+}
+
+std::string twelveHour(int hour, int minute) {
+  const int h = hour % 12 == 0 ? 12 : hour % 12;
+  return std::to_string(h) + ":" + (minute < 10 ? "0" : "") + std::to_string(minute);
+}
+
+}  // namespace
+
 std::string checkShowTime(std::string_view time, std::string_view stored) {
   if (!stored.empty() && time == stored) return {};
   const std::string bad = quoted(time) + " is not a time";
-  const std::size_t colon = time.find(':');
-  if (time.size() > 5 || colon == std::string_view::npos || colon < 1 || colon > 2 ||
-      time.size() != colon + 3)
-    return bad;
-  for (std::size_t i = 0; i < time.size(); ++i)
-    if (i != colon && (time[i] < '0' || time[i] > '9')) return bad;
-  if (time[0] == '0') return bad;  // no leading zero
-  const int hour = std::stoi(std::string(time.substr(0, colon)));
-  const int minute = std::stoi(std::string(time.substr(colon + 1)));
-  if (hour < 1 || hour > 12 || minute > 59) return bad;
+  int hour = 0, minute = 0;
+  if (time.size() <= 5 && clockDigits(time, hour, minute)) {
+    if (time[0] != '0' && hour >= 1 && hour <= 12) return {};
+    if (hour >= 1 && hour <= 12)
+      return bad + ": no leading zero, as the tickets print it: " + twelveHour(hour, minute);
+    if (hour <= 23)
+      return bad + ": the 12-hour clock without AM or PM, as the tickets print it: " +
+             twelveHour(hour, minute);
+  }
+  // "6:00 PM", "6:00pm", "6:00 p.m."
+  std::string rest(trimBlanksRight(time));
+  std::string suffix;
+  while (!rest.empty() &&
+         (rest.back() == '.' || std::isalpha(static_cast<unsigned char>(rest.back())))) {
+    suffix.insert(suffix.begin(), rest.back());
+    rest.pop_back();
+  }
+  std::string mark;
+  for (char c : suffix)
+    if (c != '.') mark += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  rest = std::string(trimBlanksRight(rest));
+  if ((mark == "AM" || mark == "PM" || mark == "A" || mark == "P") &&
+      clockDigits(rest, hour, minute) && hour >= 1 && hour <= 12)
+    return bad +
+           ": no AM or PM, the time alone as the tickets print it: " + twelveHour(hour, minute);
+  return bad + ": hour 1-12, a colon, two-digit minutes, such as 7:05 or 12:30";
+}
+
+std::string checkCapacity(std::string_view seats, std::string_view stored) {
+  if (!stored.empty() && seats == stored) return {};
+  const std::string v(trimBlanks(seats));
+  bool digits = !v.empty() && v.size() <= 5;
+  for (char c : v) digits = digits && c >= '0' && c <= '9';
+  if (!digits || std::stoi(v) > kCapacityLimit)
+    return quoted(v) + " is not a number of seats from 0 to " + std::to_string(kCapacityLimit) +
+           " (the sale screen shows four digits)";
+  return {};
+}
+
+std::string checkShowingSells(const ShowingSlot& showing) {
+  if (!showingInUse(showing.showTime) || showing.seatCapacity != 0) return {};
+  for (char c : showing.categoryOnSale)
+    if (categoryAvailable(c))
+      return "showtime " + std::string(trimBlanks(showing.showTime)) +
+             " has 0 seats and categories on sale: give it its seats, or take its categories "
+             "off sale";
   return {};
 }
 
@@ -126,6 +204,7 @@ std::string checkPacked(const Schedule& schedule, int& gap) {
 
 Status saveFeatureSlot(int feature, const FeatureSlot& before, const FeatureSlot& after,
                        std::vector<std::string>& written) {
+  // Every schedule change of the editor and of the import is written here.
   const auto schedule = [&]() -> Status {
     if (sameSchedule(before.schedule, after.schedule)) return Status::ok();
     if (Status st = writeSchedule(feature, after.schedule); !st) return st;
@@ -139,6 +218,12 @@ Status saveFeatureSlot(int feature, const FeatureSlot& before, const FeatureSlot
     if (before.info.title == after.info.title && before.info.rating == after.info.rating &&
         before.info.item2 == after.info.item2)
       return Status::ok();
+    const std::string_view newTitle = trimBlanksRight(after.info.title);
+    if (!newTitle.empty() && newTitle != trimBlanksRight(before.info.title)) {
+      Result<int> seeded = seedTicketNumbers(feature);
+      if (!seeded) return seeded.status();
+      if (*seeded > 0) written.emplace_back(kTicketNumberFile);
+    }
     if (Status st = writeFeatureFile(feature, after.info); !st) return st;
     written.push_back(featureFileName(feature));
     return Status::ok();

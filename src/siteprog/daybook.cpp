@@ -27,8 +27,14 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...) {
   return buf;
 }
 
+// "$" and the amount right-aligned in 10; a wider amount keeps a blank after the "$", so it
+// never runs into the figure before it.
+std::string dollarField(const std::string& amount) {
+  return amount.size() >= 10 ? "$ " + amount : format("$%10s", amount.c_str());
+}
+
 // Sums are single-precision like the terminal's own total, so both round alike.
-std::string money(float amount) { return format("$%10.2f", static_cast<double>(amount)); }
+std::string money(float amount) { return dollarField(format("%.2f", static_cast<double>(amount))); }
 
 // Reads the records of one counter file under its whole-file lock.
 template <class Fn>
@@ -52,7 +58,7 @@ std::string moneyCents(std::int64_t cents) {
   char number[32];
   std::snprintf(number, sizeof number, "%s%lld.%02lld", cents < 0 ? "-" : "",
                 static_cast<long long>(magnitude / 100), static_cast<long long>(magnitude % 100));
-  return format("$%10s", number);
+  return dollarField(number);
 }
 
 std::string tallyLine(const std::string& label, const Tally& t) {

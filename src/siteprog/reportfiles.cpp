@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/cp437.h"
+#include "platform/text.h"
 
 namespace box {
 
@@ -33,8 +34,9 @@ std::string escapeUtf8(std::string_view utf8) {
   return out;
 }
 
+// A text cell; a text a spreadsheet would take for a formula gets a leading apostrophe.
 std::string csvField(std::string_view cp437) {
-  const std::string text = cp437ToUtf8(cp437);
+  const std::string text = spreadsheetText(cp437ToUtf8(cp437));
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) {
@@ -42,6 +44,17 @@ std::string csvField(std::string_view cp437) {
     out += c;
   }
   return out + "\"";
+}
+
+// Money on the page: "$501,854.85", "-$4.00".
+std::string pageMoney(std::int64_t c) {
+  const std::int64_t m = c < 0 ? -c : c;
+  std::string whole = std::to_string(m / 100);
+  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3)
+    whole.insert(static_cast<std::size_t>(at), ",");
+  char cents2[8];
+  std::snprintf(cents2, sizeof cents2, ".%02lld", static_cast<long long>(m % 100));
+  return (c < 0 ? "-$" : "$") + whole + cents2;
 }
 
 std::string number(double v) {
@@ -60,10 +73,40 @@ struct BarRow {
   std::string text;   // figure written after the bar
 };
 
-constexpr int kChartWidth = 800;
-constexpr int kLabelWidth = 300;
-constexpr int kBarSpace = 330;
+constexpr int kChartWidth = 900;
+constexpr int kLabelWidth = 380;
+constexpr int kBarSpace = 300;
 constexpr int kRowHeight = 34;
+
+// The width of a text at the charts' 20-unit font, reckoned for the widest common sans-serif
+// faces, so that a text that fits by this count fits as the browser draws it.
+double textUnits(std::string_view utf8) {
+  double units = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if ((c & 0xC0) == 0x80) continue;  // the rest of a UTF-8 letter
+    if (c == 'W' || c == 'M' || c == 'm' || c == '@' || c == '%')
+      units += 20;
+    else if (c >= 0x80 || (c >= 'A' && c <= 'Z') || c == 'w')
+      units += 16;
+    else if (c >= '0' && c <= '9')
+      units += 13;
+    else if (c >= 'a' && c <= 'z')
+      units += 12.5;
+    else if (c == ' ' || c == '.' || c == ',' || c == ':' || c == ';' || c == '\'' || c == '!')
+      units += 6.5;
+    else
+      units += 12;
+  }
+  return units;
+}
+
+// A text of the chart that must stay inside `room` units: squeezed to it when it would not.
+std::string fitted(const std::string& utf8Html, const std::string& utf8, double room) {
+  if (textUnits(utf8) <= room) return utf8Html;
+  return "<tspan textLength=\"" + number(room) + "\" lengthAdjust=\"spacingAndGlyphs\">" +
+         utf8Html + "</tspan>";
+}
 
 std::string barChart(std::string_view id, std::string_view colour, const std::vector<BarRow>& rows,
                      double full, bool track) {
@@ -74,9 +117,11 @@ std::string barChart(std::string_view id, std::string_view colour, const std::ve
   int y = 4;
   for (const BarRow& r : rows) {
     std::string label = r.label;
-    if (label.size() > 22) label = label.substr(0, 21) + "\xAF";  // cut, marked with a >> sign
+    if (label.size() > 40) label = label.substr(0, 39) + "\xAF";  // cut, marked with a >> sign
+    const double labelRoom = kLabelWidth - 6 - 4;
     svg += "<text x=\"" + std::to_string(kLabelWidth - 6) + "\" y=\"" + std::to_string(y + 24) +
-           "\" text-anchor=\"end\">" + htmlText(label) + "</text>";
+           "\" text-anchor=\"end\">" + fitted(htmlText(label), cp437ToUtf8(label), labelRoom) +
+           "</text>";
     if (track) {
       svg += "<rect class=\"track\" x=\"" + std::to_string(kLabelWidth) + "\" y=\"" +
              std::to_string(y + 4) + "\" width=\"" + std::to_string(kBarSpace) +
@@ -89,8 +134,9 @@ std::string barChart(std::string_view id, std::string_view colour, const std::ve
     svg += "<rect class=\"bar\" x=\"" + std::to_string(kLabelWidth) + "\" y=\"" +
            std::to_string(y + 4) + "\" width=\"" + number(w) + "\" height=\"24\" fill=\"" +
            std::string(colour) + "\"/>";
-    svg += "<text x=\"" + number(kLabelWidth + w + 6) + "\" y=\"" + std::to_string(y + 24) + "\">" +
-           htmlText(r.text) + "</text>\n";
+    const double textX = kLabelWidth + w + 6;
+    svg += "<text x=\"" + number(textX) + "\" y=\"" + std::to_string(y + 24) + "\">" +
+           fitted(htmlText(r.text), cp437ToUtf8(r.text), kChartWidth - textX - 4) + "</text>\n";
     y += kRowHeight;
   }
   return svg + "</svg>\n";
@@ -109,17 +155,47 @@ std::string th(std::string_view t, bool n = false) {
 std::string td(const std::string& t, bool n = false) {
   return (n ? "<td class=\"n\">" : "<td>") + t + "</td>";
 }
+// The column a narrow screen keeps in view beside the first (the money, where there is any).
+std::string thKey(std::string_view t) { return "<th class=\"n key\">" + std::string(t) + "</th>"; }
+std::string tdKey(const std::string& t) { return "<td class=\"n key\">" + t + "</td>"; }
 
-std::string tallyCells(const Tally& t) {
+std::string countCells(const Tally& t) {
   return td(std::to_string(t.sold), true) + td(std::to_string(t.refunded), true) +
-         td(std::to_string(t.net()), true) + td(cents(t.netCents()), true);
+         td(std::to_string(t.net()), true);
 }
+std::string tallyCells(const Tally& t) { return countCells(t) + tdKey(pageMoney(t.netCents())); }
 
-const char* kTallyHeads =
-    "<th class=\"n\">Sold</th><th class=\"n\">Refunded</th><th class=\"n\">Net</th>"
-    "<th class=\"n\">Amount</th>";
+const char* kCountHeads =
+    "<th class=\"n\">Sold</th><th class=\"n\">Refunded</th><th class=\"n\">Net</th>";
+const std::string kTallyHeads = std::string(kCountHeads) + "<th class=\"n key\">Amount</th>";
 
 std::string dayText(DayNumber d) { return isoDay(d); }
+
+}  // namespace
+
+int salesDayFirstHour(const Tally (&hours)[24]) {
+  // The longest run of hours without a sale, going round the clock; of two as long, the one
+  // over the early morning.
+  int bestStart = 0, bestLength = -1;
+  bool bestMorning = false;
+  for (int h = 0; h < 24; ++h) {
+    if (hours[h].any() || !hours[(h + 23) % 24].any()) continue;  // a run starts after a sale
+    int length = 0;
+    bool morning = false;
+    while (length < 24 && !hours[(h + length) % 24].any()) {
+      morning = morning || (h + length) % 24 == 5;
+      ++length;
+    }
+    if (length > bestLength || (length == bestLength && morning && !bestMorning)) {
+      bestStart = (h + length) % 24;
+      bestLength = length;
+      bestMorning = morning;
+    }
+  }
+  return bestLength < 0 ? 0 : bestStart;
+}
+
+namespace {
 
 constexpr std::string_view kStyle = R"(<style>
 :root{color-scheme:light}
@@ -134,15 +210,17 @@ h2{font-size:1.1rem;margin:0 0 .4rem;border-bottom:2px solid #335c8a;padding-bot
 .totals b{display:block;font-size:1.45rem}
 .warn{background:#fff4ce;border:1px solid #d9b44a;padding:.5rem .7rem;border-radius:4px}
 section{margin:1.4rem 0;break-inside:avoid;page-break-inside:avoid}
-.chart{display:flex;flex-wrap:wrap;gap:.8rem 1.2rem;align-items:flex-start}
-.chart-svg{flex:1 1 24rem;max-width:100%;height:auto;font-size:20px;fill:#1d1d1d}
-.tbl{flex:1 1 18rem;max-width:100%;overflow-x:auto}
-table{border-collapse:collapse;font-size:.88rem;width:100%}
-th,td{padding:.15rem .45rem;border-bottom:1px solid #ddd;text-align:left;vertical-align:top}
+.chart-svg{display:block;width:100%;max-width:50rem;height:auto;font-size:20px;fill:#1d1d1d}
+.tbl{margin-top:.5rem;max-width:100%;overflow-x:auto}
+table{border-collapse:separate;border-spacing:0;font-size:.88rem;width:100%}
+th,td{padding:.15rem .45rem;border-bottom:1px solid #ddd;text-align:left;vertical-align:top;
+background:#fff}
 .n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
+th:first-child,td:first-child{position:sticky;left:0;z-index:1}
+.key{position:sticky;right:0;z-index:1}
 tfoot td{font-weight:bold;border-top:2px solid #999}
 @media print{@page{size:A4;margin:12mm}body{max-width:none;padding:0;font-size:10pt}
-.chart-svg{flex-basis:15cm}section{margin:.8rem 0}}
+.chart-svg{max-width:17cm}section{margin:.8rem 0}}
 </style>
 )";
 
@@ -205,7 +283,7 @@ std::string reportPage(const SalesFigures& f, const DateTime& madeAt) {
   page += "<section class=\"totals\" id=\"totals\">\n<div>Tickets sold<b>" +
           std::to_string(t.sold) + "</b></div>\n<div>Refunded<b>" + std::to_string(t.refunded) +
           "</b></div>\n<div>Net tickets<b>" + std::to_string(t.net()) +
-          "</b></div>\n<div>Net money<b>" + cents(t.netCents()) + "</b></div>\n</section>\n";
+          "</b></div>\n<div>Net money<b>" + pageMoney(t.netCents()) + "</b></div>\n</section>\n";
   if (const std::string damaged = damagedLinesText(f); !damaged.empty()) {
     page += "<p class=\"warn\">" + htmlText(damaged) + "</p>\n";
   }
@@ -233,7 +311,7 @@ std::string reportPage(const SalesFigures& f, const DateTime& madeAt) {
     std::vector<BarRow> rows;
     std::string table = "<table>\n<thead><tr>" + th("Feature") + th("Showing") + th("Net", true) +
                         th(period ? "Seats (days x capacity)" : "Seats", true) +
-                        th("Occupancy", true) + "</tr></thead>\n<tbody>\n";
+                        thKey("Occupancy") + "</tr></thead>\n<tbody>\n";
     for (const ShowingFigures& s : f.showings) {
       const int seats = s.capacity * std::max(1, s.days);
       std::string pct = "not known";
@@ -244,26 +322,25 @@ std::string reportPage(const SalesFigures& f, const DateTime& madeAt) {
       }
       table += "<tr>" + td(htmlText(s.title)) + td(htmlText(s.showTime)) +
                td(std::to_string(s.total.net()), true) +
-               td(s.capacity > 0 ? std::to_string(seats) : "-", true) + td(pct, true) + "</tr>\n";
+               td(s.capacity > 0 ? std::to_string(seats) : "-", true) + tdKey(pct) + "</tr>\n";
     }
     table += "</tbody>\n</table>\n";
     page += section("occupancy", "Occupancy (sold of capacity)",
                     barChart("occupancy", "#2f855a", rows, 100.0, true), table);
   }
-  // Sales by hour, from the first hour with a sale to the last.
+  // Sales by hour in the order of a sales day, which runs past midnight: from the hour after
+  // the longest spell without a sale to the hour before it.
   {
-    int first = 24, last = -1;
-    for (int h = 0; h < 24; ++h) {
-      if (f.hours[h].any()) {
-        first = std::min(first, h);
-        last = h;
-      }
-    }
+    const int first = salesDayFirstHour(f.hours);
+    int count = 0;
+    for (int k = 0; k < 24; ++k)
+      if (f.hours[(first + k) % 24].any()) count = k + 1;
     std::vector<BarRow> rows;
     double most = 0;
     std::string table =
         "<table>\n<thead><tr>" + th("Hour") + kTallyHeads + "</tr></thead>\n<tbody>\n";
-    for (int h = first; h <= last; ++h) {
+    for (int k = 0; k < count; ++k) {
+      const int h = (first + k) % 24;
       char label[16];
       std::snprintf(label, sizeof label, "%02d:00", h);
       rows.push_back(
@@ -281,15 +358,15 @@ std::string reportPage(const SalesFigures& f, const DateTime& madeAt) {
                    std::string_view prefix) {
     std::vector<BarRow> rows;
     double most = 0;
-    std::string table = "<table>\n<thead><tr>" + th(head) + kTallyHeads + th("Share", true) +
-                        "</tr></thead>\n<tbody>\n";
+    std::string table = "<table>\n<thead><tr>" + th(head) + kCountHeads + th("Share", true) +
+                        thKey("Amount") + "</tr></thead>\n<tbody>\n";
     for (const NamedTally& n : items) {
       const double share = t.net() != 0 ? 100.0 * n.tally.net() / t.net() : 0.0;
       rows.push_back({std::string(prefix) + n.name, static_cast<double>(n.tally.net()),
                       std::to_string(n.tally.net()) + " (" + number(share) + " %)"});
       most = std::max(most, static_cast<double>(n.tally.net()));
-      table += "<tr>" + td(htmlText(std::string(prefix) + n.name)) + tallyCells(n.tally) +
-               td(number(share) + " %", true) + "</tr>\n";
+      table += "<tr>" + td(htmlText(std::string(prefix) + n.name)) + countCells(n.tally) +
+               td(number(share) + " %", true) + tdKey(pageMoney(n.tally.netCents())) + "</tr>\n";
     }
     table += "</tbody>\n</table>\n";
     page += section(id, heading, barChart(id, colour, rows, most, false), table);

@@ -17,10 +17,17 @@ std::string htmlText(std::string_view cp437);
 inline constexpr std::string_view kCsvHeader =
     "date,terminal,feature,title,showing,time,category,tickets,refunded,amount\r\n";
 // One row, CR LF included: feature and showing numbers are empty where the site's files no
-// longer name them; amount is the net money, two decimals and a point.
+// longer name them; amount is the net money, two decimals and a point. A text a spreadsheet
+// would take for a formula (=, +, -, @, a tab or CR first) gets a leading apostrophe.
 std::string csvRow(const FigureRow& row);
 
-// The whole page: self-contained (inline style and SVG, no script, nothing fetched).
+// The hour a sales day's hour chart starts with: the hour after the longest run of hours
+// without a sale (a day runs past midnight); 0 when no hour sold.
+int salesDayFirstHour(const Tally (&hours)[24]);
+
+// The whole page: self-contained (inline style and SVG, no script, nothing fetched). Money
+// shows with its sign and thousands separators ("$1,234.50"); a table that a narrow screen
+// scrolls keeps its first column and its money column in view.
 std::string reportPage(const SalesFigures& figures, const DateTime& madeAt);
 
 // The files of a report beside the text report: data\JOURNAL\20261222.RPT -> .HTM, .CSV.

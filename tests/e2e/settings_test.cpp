@@ -85,7 +85,8 @@ TEST(Settings, TheClockProgramShowsTheClockAndLeavesItWhenNothingIsTyped) {
   test::PtyProcess p(BOX_BIN_DIR "/CLOKSET", options(site));
   ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Time zone"); }, kWait)) << p.dump();
   // The screen may reach the terminal in more than one piece.
-  EXPECT_TRUE(p.waitUntil([&] { return screenHas(p, "Sales date (data\\log.dat)"); }, kWait))
+  EXPECT_TRUE(
+      p.waitUntil([&] { return screenHas(p, "The sales date is the one data\\log.dat"); }, kWait))
       << p.dump();
   p.sendKey(kKeyF10);
   EXPECT_EQ(p.waitExit(kWait), 0) << p.dump();

@@ -11,6 +11,7 @@
 #include "console/memconsole.h"
 #include "datafiles/data_dir.h"
 #include "manage/form.h"
+#include "reason_text.h"
 
 namespace box {
 namespace {
@@ -20,8 +21,13 @@ struct FakeSetter final : ClockSetter {
   std::string refused;
   Status result;
   std::vector<DateTime> asked;
+  const Clock* runs = nullptr;  // when set, the time shown goes on with this clock's seconds
 
-  DateTime now() const override { return shown; }
+  DateTime now() const override {
+    DateTime d = shown;
+    if (runs) d.second += static_cast<int>(runs->monotonicMs() / 1000);
+    return d;
+  }
   std::string zone(const DateTime&) const override { return "CET, UTC+01:00"; }
   std::string refusal() const override { return refused; }
   Status set(const DateTime& local) override {
@@ -82,17 +88,18 @@ TEST_F(ClockSet, ABadDateOrTimeIsRefusedWithItsReason) {
       {"12/25/2026", nullptr, "is not a date: type mm-dd-yyyy"},
       {"12-25-26", nullptr, "is not a date"},
       {"12-25-1979", nullptr, "the year is 1980 to 2099"},
-      {"12-25-2026", "24:00", "is not a time: type hh:mm"},
+      {"12-25-2026", "24:00", "is not a time: the 24-hour clock"},
       {"12-25-2026", "18:60", "is not a time"},
-      {"12-25-2026", "7:30", "is not a time"},
+      {"12-25-2026", "7:5", "is not a time"},
+      {"12-25-2026", "7.30", "is not a time"},
   };
   for (const Case& c : cases) {
     FakeSetter clock;
     MemConsole con;
     typeAndSet(con, c.date, c.time);
     EXPECT_THROW(runClockSet(con, clock), ScriptExhausted) << c.date;
-    EXPECT_NE(con.rowText(kEditorReasonRow).find(c.reason), std::string::npos)
-        << c.date << ": " << con.rowText(kEditorReasonRow);
+    EXPECT_NE(test::reasonText(con).find(c.reason), std::string::npos)
+        << c.date << ": " << test::reasonText(con);
     EXPECT_TRUE(clock.asked.empty()) << c.date;
   }
 }
@@ -102,7 +109,8 @@ TEST_F(ClockSet, ARefusedChangeIsReportedAndNothingElseIsDone) {
   clock_.refused = "Network time keeps this PC's clock (chronyd is running).";
   MemConsole con;
   typeAndSet(con, "12-25-2026", "09:15");
-  con.pushKey(' ');
+  // The message box, then the screen again: F10 and "no" to saving leave.
+  con.pushKeys({' ', kKeyF10, 'n'});
   runClockSet(con, clock_);
   EXPECT_EQ(con.pendingSteps(), 0u);
   EXPECT_TRUE(clock_.asked.empty());
@@ -157,6 +165,33 @@ TEST_F(ClockSet, TheSameDateOrNoSalesDayGivesNoWarning) {
   }
 }
 
+TEST_F(ClockSet, TheClockTicksAndEachMessageGoesBackToTheScreen) {
+  MemConsole con;
+  clock_.runs = &con.clock();
+  con.pushAdvance(2000);
+  typeAndSet(con, "12-24-2026", "7:05");
+  con.pushKeys({' ', MemConsole::Advance{1000}});
+  EXPECT_THROW(runClockSet(con, clock_), ScriptExhausted);
+  EXPECT_EQ(con.text(4, 30, 8), "18:05:36") << screenText(con);
+  ASSERT_EQ(clock_.asked.size(), 1u);
+  EXPECT_EQ(clock_.asked[0].hour, 7);
+  EXPECT_EQ(clock_.asked[0].minute, 5);
+  // Back on the screen after the box, with the time as typed.
+  EXPECT_EQ(con.text(11, 30, 5), "7:05 ");
+  EXPECT_FALSE(shows(con, "The clock is set"));
+}
+
+TEST_F(ClockSet, EscPutsBackTheTimeAfterARefusedOne) {
+  MemConsole con;
+  con.pushKeys({kKeyEnter, kKeyCtrlY});
+  con.pushText("7.30");
+  con.pushKeys({kKeyEnter, kKeyEsc});
+  EXPECT_THROW(runClockSet(con, clock_), ScriptExhausted);
+  EXPECT_EQ(con.text(11, 30, 5), "18:05");
+  EXPECT_EQ(con.rowText(kEditorReasonRow), std::string(80, ' '));
+  EXPECT_EQ(con.cursorRow(), 11);
+}
+
 TEST(ClockSetChecks, DatesAndTimes) {
   EXPECT_TRUE(parseDate("02-29-2028"));
   EXPECT_FALSE(parseDate("02-29-2100"));
@@ -167,6 +202,13 @@ TEST(ClockSetChecks, DatesAndTimes) {
   EXPECT_FALSE(parseDate("10-00-2026"));
   EXPECT_TRUE(parseTime("00:00"));
   EXPECT_TRUE(parseTime("23:59"));
+  for (const char* t : {"7:05", "07:05"}) {
+    const std::optional<DateTime> d = parseTime(t);
+    ASSERT_TRUE(d) << t;
+    EXPECT_EQ(d->hour * 100 + d->minute, 705) << t;
+  }
+  EXPECT_FALSE(parseTime("7:5"));
+  EXPECT_FALSE(parseTime("123:05"));
   EXPECT_FALSE(parseTime("23-59"));
   EXPECT_FALSE(parseTime(""));
 }

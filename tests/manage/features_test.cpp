@@ -13,9 +13,11 @@
 #include "datafiles/counters.h"
 #include "datafiles/demosite.h"
 #include "datafiles/feature.h"
+#include "datafiles/recordfile.h"
 #include "datafiles/schedule.h"
 #include "manage/form.h"
 #include "platform/syscalls.h"
+#include "reason_text.h"
 #include "support/temp_site.h"
 
 namespace box {
@@ -136,10 +138,11 @@ TEST_F(FeaturesEditor, ABadTimeIsRefusedWithItsReasonAndNothingIsWritten) {
   titleAndTime(con_, "COMET RUN", "13:75");
   con_.pushKey(kKeyTab);
   EXPECT_THROW(runFeaturesEditor(con_), ScriptExhausted);
-  EXPECT_NE(con_.rowText(kEditorReasonRow).find("\"13:75\" is not a time"), std::string::npos)
-      << con_.rowText(kEditorReasonRow);
-  EXPECT_NE(con_.rowText(kEditorHintRow).find("hour 1-12 without a leading zero"),
-            std::string::npos);
+  EXPECT_NE(test::reasonText(con_).find(
+                "\"13:75\" is not a time: hour 1-12, a colon, two-digit minutes, such as 7:05 or "
+                "12:30"),
+            std::string::npos)
+      << test::reasonText(con_);
   EXPECT_EQ(con_.cursorRow(), 11);  // still in the time field
   EXPECT_EQ(snapshot(), before);
 
@@ -160,11 +163,136 @@ TEST_F(FeaturesEditor, ShowingsInUseArePacked) {
   con_.pushText("9:00");
   con_.pushKey(kKeyF2);
   EXPECT_THROW(runFeaturesEditor(con_), ScriptExhausted);
-  EXPECT_NE(con_.rowText(kEditorReasonRow).find("showing 2 has a time but showing 1 has none"),
+  EXPECT_NE(test::reasonText(con_).find("showing 2 has a time but showing 1 has none"),
             std::string::npos)
-      << con_.rowText(kEditorReasonRow);
+      << test::reasonText(con_);
   EXPECT_EQ(con_.cursorRow(), 11);  // showing 1's time
   EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FeaturesEditor, EscPutsBackTheValueTheFieldHadBeforeARefusedOne) {
+  open(1);
+  con_.pushKeys({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyCtrlY});
+  con_.pushText("7.30");
+  con_.pushKeys({kKeyTab, kKeyEsc});
+  EXPECT_THROW(runFeaturesEditor(con_), ScriptExhausted);
+  EXPECT_EQ(con_.text(11, 7, 5), "1:00 ");
+  EXPECT_EQ(con_.rowText(kEditorReasonRow), std::string(80, ' '));
+  EXPECT_EQ(con_.cursorRow(), 11);
+
+  // Nothing is left changed: F10 leaves without a question.
+  MemConsole again;
+  open(again, 1);
+  again.pushKeys({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyCtrlY});
+  again.pushText("7.30");
+  again.pushKeys({kKeyTab, kKeyEsc, kKeyF10, kKeyF10});
+  EXPECT_EQ(runFeaturesEditor(again), 0);
+  EXPECT_EQ(again.pendingSteps(), 0u);
+}
+
+TEST_F(FeaturesEditor, AShowtimeWithTicketsSoldTodayGoesOnlyAfterAQuestion) {
+  ASSERT_TRUE(bookSale(1, 5, {2, 1, 0, 0, 0, 0}));
+  ASSERT_TRUE(bookSale(1, 1, {1, 0, 0, 0, 0, 0}));
+  const auto removeLast = [](MemConsole& con) {
+    open(con, 1);
+    for (int i = 0; i < 9; ++i) con.pushKey(kKeyDown);  // showtime 5's time
+    con.pushKeys({kKeyCtrlY, kKeyF2});
+  };
+  removeLast(con_);
+  EXPECT_THROW(runFeaturesEditor(con_), ScriptExhausted);
+  const std::string shown = screenText(con_);
+  EXPECT_NE(shown.find("Showtime 5 (10:45) holds 3 tickets sold today."), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Remove it and clear its counters?"), std::string::npos) << shown;
+
+  // No: back on the screen, nothing written.
+  const auto before = snapshot();
+  MemConsole no;
+  removeLast(no);
+  no.pushKeys({'n', kKeyF10, 'n', kKeyF10});
+  EXPECT_EQ(runFeaturesEditor(no), 0);
+  EXPECT_EQ(no.pendingSteps(), 0u);
+  EXPECT_EQ(snapshot(), before);
+
+  // Yes: the showtime goes and so do its counts; showtime 1 keeps its ticket.
+  MemConsole yes;
+  removeLast(yes);
+  yes.pushKeys({'y', kKeyF10, kKeyF10});
+  EXPECT_EQ(runFeaturesEditor(yes), 0);
+  Schedule s{};
+  ASSERT_TRUE(loadSchedule(1, s));
+  EXPECT_FALSE(showingInUse(s[4].showTime));
+  SeatCounts seats{};
+  ASSERT_TRUE(readSeats(1, seats));
+  EXPECT_EQ(seats[4], 0);
+  EXPECT_EQ(seats[0], 1);
+  RecordFile hours = std::move(RecordFile::open(attendanceFileName(1)).value());
+  EXPECT_EQ(hours.readInt16(attendanceRecord(5, 1)).valueOr(-1), 0);
+  EXPECT_EQ(hours.readInt16(attendanceRecord(5, 2)).valueOr(-1), 0);
+  EXPECT_EQ(hours.readInt16(attendanceRecord(1, 1)).valueOr(-1), 1);
+}
+
+TEST_F(FeaturesEditor, SeatsAreWhatTheSaleScreenCanShow) {
+  // Showing 1 was given 32,767 seats by another program; it stays while its field is not
+  // edited.
+  std::string times = "\"1:00\",32767,\"Y\",\"N\",\"N\",\"N\",\"N\",\"N\",1\r\n";
+  for (int i = 0; i < 6; ++i) times += "\"\",0,\"N\",\"N\",\"N\",\"N\",\"N\",\"N\",0\r\n";
+  TempSite::put("data/TIMES4.DAT", times);
+  TempSite::put("data/FEATURE4.FLM", "\"COMET RUN\"\r\n\"\"\r\n\"G\"\r\n");
+  struct Case {
+    const char* what;
+    std::vector<MemConsole::Step> keys;  // from showing 1's seats field
+    std::string reason;                  // empty: saved
+  };
+  const Case cases[] = {
+      {"10,000 seats",
+       {kKeyCtrlY, '1', '0', '0', '0', '0', kKeyTab},
+       "\"10000\" is not a number of seats from 0 to 9999 (the sale screen shows four digits)"},
+      {"no seats with a category on sale",
+       {kKeyCtrlY, '0', kKeyF2},
+       "showtime 1:00 has 0 seats and categories on sale: give it its seats, or take its "
+       "categories off sale"},
+      {"the stored 32,767 kept, the theatre changed", {kKeyTab, 'n', kKeyTab, kKeyF2}, ""},
+  };
+  for (const Case& c : cases) {
+    MemConsole con;
+    open(con, 4);
+    con.pushKeys({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyTab});
+    for (const MemConsole::Step& k : c.keys) con.pushKeys({k});
+    EXPECT_THROW(runFeaturesEditor(con), ScriptExhausted) << c.what;
+    Schedule s{};
+    ASSERT_TRUE(loadSchedule(4, s));
+    EXPECT_EQ(s[0].seatCapacity, 32767) << c.what;
+    if (c.reason.empty()) {
+      EXPECT_FALSE(categoryAvailable(s[0].categoryOnSale[0])) << c.what << ": not saved";
+    } else {
+      EXPECT_EQ(test::reasonText(con), c.reason) << c.what;
+      EXPECT_TRUE(categoryAvailable(s[0].categoryOnSale[0])) << c.what;
+    }
+  }
+}
+
+TEST_F(FeaturesEditor, FullCategoryNamesAndPlainWords) {
+  std::string cfg = TempSite::get("data/QVS.CFG");
+  const auto at = cfg.find("\r\nSENIOR\r\n");
+  ASSERT_NE(at, std::string::npos);
+  cfg.replace(at, 10, "\r\nSENIOR CITZ\r\n");
+  TempSite::put("data/QVS.CFG", cfg);
+  open(1);
+  con_.pushKeys({kKeyCtrlY});
+  con_.pushText("THE LONG VOYAGE");
+  con_.pushKey(kKeyF2);
+  EXPECT_THROW(runFeaturesEditor(con_), ScriptExhausted);
+  const std::string heads = con_.rowText(9) + con_.rowText(10);
+  for (const char* name : {"ADULT", "CHILD", "SENIOR CITZ", "MATINEE", "STUDENT", "GROUP"})
+    EXPECT_NE(heads.find(name), std::string::npos) << name << "\n" << screenText(con_);
+  EXPECT_EQ(con_.text(5, 2, 12), "Description ");
+  EXPECT_NE(con_.rowText(kEditorReasonRow).find("Saved the title."), std::string::npos)
+      << screenText(con_);
+  EXPECT_EQ(con_.rowText(kEditorReasonRow).find("data\\"), std::string::npos);
+  EXPECT_NE(con_.rowText(kEditorDetailRow).find("Files written: data\\FEATURE1.FLM"),
+            std::string::npos)
+      << screenText(con_);
 }
 
 TEST_F(FeaturesEditor, ANewTitleOverSoldTicketsWarnsWithTheCount) {

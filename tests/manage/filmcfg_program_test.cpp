@@ -65,7 +65,9 @@ TEST_F(FilmcfgCommand, ImportSaysWhatChangedOrNamesEachFault) {
       "--import -",
       head + "4,COMET RUN,PG,N,1,1:15,150,4,YYNNNN\r\n4,COMET RUN,PG,N,2,13:75,150,4,YYNNNN\r\n");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "line 3: time: \"13:75\" is not a time\n");
+  EXPECT_EQ(bad.err,
+            "line 3: time: \"13:75\" is not a time: hour 1-12, a colon, two-digit minutes, such "
+            "as 7:05 or 12:30\n");
   EXPECT_EQ(bad.out, "");
   EXPECT_FALSE(fs::exists("data/FEATURE4.FLM"));
 

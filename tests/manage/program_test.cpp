@@ -30,7 +30,26 @@ TEST(ShowTimeCheck, TheTerminalsForm) {
         Case{"a:bc", false}}) {
     EXPECT_EQ(checkShowTime(c.time).empty(), c.good) << c.time;
   }
-  EXPECT_EQ(checkShowTime("13:75"), "\"13:75\" is not a time");
+  // A refused time names the form wanted, with the time meant where it can be told.
+  struct Told {
+    const char* time;
+    const char* says;
+  };
+  for (const Told& t :
+       {Told{"13:75",
+             "\"13:75\" is not a time: hour 1-12, a colon, two-digit minutes, such as "
+             "7:05 or 12:30"},
+        Told{"18:00",
+             "\"18:00\" is not a time: the 12-hour clock without AM or PM, as the "
+             "tickets print it: 6:00"},
+        Told{"0:30", "the 12-hour clock without AM or PM, as the tickets print it: 12:30"},
+        Told{"6:00 PM",
+             "\"6:00 PM\" is not a time: no AM or PM, the time alone as the tickets "
+             "print it: 6:00"},
+        Told{"9:15am", "no AM or PM, the time alone as the tickets print it: 9:15"},
+        Told{"07:30", "\"07:30\" is not a time: no leading zero, as the tickets print it: 7:30"}})
+    EXPECT_NE(checkShowTime(t.time).find(t.says), std::string::npos)
+        << t.time << ": " << checkShowTime(t.time);
   // A time already on sale in the file stays acceptable.
   EXPECT_EQ(checkShowTime("07:30", "07:30"), "");
   EXPECT_NE(checkShowTime("07:30", "7:30"), "");
@@ -121,8 +140,8 @@ TEST_F(ProgramFiles, FileLayoutsTheTerminalsRead) {
   after.locked = true;
   std::vector<std::string> written;
   ASSERT_TRUE(saveFeatureSlot(4, before, after, written));
-  EXPECT_EQ(written, (std::vector<std::string>{"data\\TIMES4.DAT", "data\\FEATURE4.FLM",
-                                               "data\\LOCKOUT.DAT"}));
+  EXPECT_EQ(written, (std::vector<std::string>{"data\\TIMES4.DAT", "data\\TICKNUM.DAT",
+                                               "data\\FEATURE4.FLM", "data\\LOCKOUT.DAT"}));
   EXPECT_EQ(TempSite::get("data/FEATURE4.FLM"), "\"NEW, FILM\"\r\n\"\"\r\n\"PG\"\r\n");
   const std::string unused = "\"\",0,\"N\",\"N\",\"N\",\"N\",\"N\",\"N\",0\r\n";
   EXPECT_EQ(TempSite::get("data/TIMES4.DAT"),
@@ -206,6 +225,49 @@ TEST_F(ProgramFiles, ACurrentShowingThatGoesOutOfUseGoesBackToShowingOne) {
     ASSERT_TRUE(readInt16Record(kShowtimeFile, currentShowingRecord(5), now, true));
     EXPECT_EQ(now, 3);  // other features keep theirs
   }
+}
+
+TEST_F(ProgramFiles, AFeaturePutOnSaleHasItsTicketNumbersSeeded) {
+  const auto number = [](int feature, int category) {
+    float v = -1;
+    RecordFile f = std::move(RecordFile::open(kTicketNumberFile).value());
+    v = f.readSingle(ticketNumberRecord(feature, category)).valueOr(-1.0f);
+    return v;
+  };
+  // Feature 6 sold two tickets of category 1 under an earlier title; feature 7 never sold.
+  {
+    RecordFile f = std::move(RecordFile::open(kTicketNumberFile).value());
+    ASSERT_TRUE(f.writeSingle(ticketNumberRecord(6, 1), 2.0f));
+  }
+  FeatureSlot empty, film;
+  film.info.title = "COMET RUN";
+  film.schedule[0] = {"7:05", 150, {'Y', 'Y', 'N', 'N', 'N', 'N'}, 4};
+  std::vector<std::string> written;
+  ASSERT_TRUE(saveFeatureSlot(7, empty, film, written));
+  for (int c = 1; c <= kCategoryCount; ++c) EXPECT_EQ(number(7, c), 1000.0f) << c;
+  for (int c = 1; c <= kCategoryCount; ++c) EXPECT_EQ(number(8, c), 0.0f) << "others stay";
+
+  // A new film in a slot that sold: the numbers in use never move back; the unused ones
+  // are seeded.
+  FeatureSlot old = film;
+  old.info.title = "STAR WAGON";
+  ASSERT_TRUE(saveFeatureSlot(6, old, film, written));
+  EXPECT_EQ(number(6, 1), 2.0f);
+  EXPECT_EQ(number(6, 2), 1000.0f);
+
+  // A sale moves them on; saving the same feature again changes nothing.
+  {
+    Result<TicketReservation> held = reserveTicketNumbers(7);
+    ASSERT_TRUE(held);
+    held->numbers[0] = 1003.0f;
+    ASSERT_TRUE(commitTicketNumbers(*held));
+  }
+  FeatureSlot retimed = film;
+  retimed.schedule[0].showTime = "8:15";
+  written.clear();
+  ASSERT_TRUE(saveFeatureSlot(7, film, retimed, written));
+  EXPECT_EQ(written, std::vector<std::string>{"data\\TIMES7.DAT"});
+  EXPECT_EQ(number(7, 1), 1003.0f);
 }
 
 TEST_F(ProgramFiles, RatingTableLayout) {

@@ -130,6 +130,13 @@ TEST(TerminalOne, SellsTheFeatureTheEditorPutOnSale) {
   p.sendKey(kKeySpace);
   EXPECT_TRUE(p.waitForText(3, 75, " 149", kWait)) << p.dump();
   EXPECT_NE(slurp(site.dir() / "printer.cap").find("COMET RUN"), std::string::npos);
+  // The editor seeded the new feature's numbers: its first ticket is 1000, not 0.
+  std::string journal;
+  for (const auto& e : fs::directory_iterator(site.dir() / "data" / "JOURNAL"))
+    journal += slurp(e.path());
+  const std::size_t line = journal.rfind('\n', journal.find("COMET RUN   1:15"));
+  EXPECT_EQ(journal.substr(line == std::string::npos ? 0 : line + 1).substr(42, 9), "*****1000")
+      << journal;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "datafiles/data_dir.h"
 #include "manage/form.h"
 #include "platform/syscalls.h"
+#include "reason_text.h"
 
 namespace box {
 namespace {
@@ -162,8 +163,8 @@ TEST_F(SetPanel, ABadPriceIsRefusedWithItsReasonAndNothingIsWritten) {
     con.pushText(c.typed);
     for (int k : c.then) con.pushKey(k);
     EXPECT_THROW(runSetPanel(con, setup_), ScriptExhausted);
-    EXPECT_NE(con.rowText(kEditorReasonRow).find(c.reason), std::string::npos)
-        << c.typed << ": " << con.rowText(kEditorReasonRow);
+    EXPECT_NE(test::reasonText(con).find(c.reason), std::string::npos)
+        << c.typed << ": " << test::reasonText(con);
     EXPECT_EQ(con.cursorRow(), 5) << c.typed << ": the cursor stays in category 1's price";
     EXPECT_EQ(get("data/QVS.CFG"), theatreFile()) << c.typed;
   }
@@ -274,6 +275,44 @@ TEST_F(SetPanel, PoleGreetingAndSecondLine) {
   ASSERT_TRUE(readPoleSecondLine(second).isOk());
   EXPECT_EQ(second, "LATE, SHOWS" + std::string(45 - 11, ' '));
   EXPECT_EQ(get("data/POLE1.DAT"), "Y\r\n1\r\nTHANK YOU\r\nN\r\nNOW SHOWING\r\nY\r\nY\r\n");
+}
+
+TEST_F(SetPanel, PoleTextsAreWhatThePoleShows) {
+  // The idle message of another program is 26 characters long: it stays while not edited.
+  const std::string pole = "Y\r\n1\r\nTHANK YOU\r\nN\r\nNOW SHOWING IN SCREEN ONE\r\nN\r\nN\r\n";
+  put("data/POLE1.DAT", pole);
+  // The after-sale text's field holds the pole's 20 characters: a 21st is refused with the
+  // tone; the long idle message is kept as it is.
+  run({'5', kKeyTab, kKeyTab, kKeyTab, kKeyCtrlY, 'T',       'H',    'A', 'N',    'K', 'S',
+       ' ', 'A',     'N',     'D',     ' ',       'C',       'O',    'M', 'E',    ' ', 'A',
+       'G', 'A',     'I',     'N',     kKeyEnter, kKeyEnter, kKeyF2, ' ', kKeyEsc});
+  EXPECT_EQ(con_.tones().size(), 1u);
+  EXPECT_EQ(get("data/POLE1.DAT"),
+            "Y\r\n1\r\nTHANKS AND COME AGAI\r\nN\r\nNOW SHOWING IN SCREEN ONE\r\nN\r\nN\r\n");
+}
+
+TEST_F(SetPanel, TheSellingPriceColumnKeepsNoOldDigits) {
+  std::string file = theatreFile();
+  file.replace(file.find("\r\n6.25\r\n") + 2, 4, "150");  // sells at 150.25, wider than $##.##
+  put("data/QVS.CFG", file);
+  MemConsole con;
+  con.pushKeys({'2', kKeyEnter, kKeyCtrlY, '3', kKeyEnter, kKeyCtrlY, '0', kKeyEnter});
+  EXPECT_THROW(runSetPanel(con, setup_), ScriptExhausted);
+  EXPECT_EQ(con.text(5, 58, 16), "$ 3.00          ") << screenText(con);
+}
+
+TEST_F(SetPanel, ScreensSpeakOfSettingsAndNameTheirFilesInADetailLine) {
+  for (char screen : {'1', '2', '3', '4', '5', '6'}) {
+    MemConsole con;
+    con.pushKey(screen);
+    EXPECT_THROW(runSetPanel(con, setup_), ScriptExhausted);
+    for (int row = 2; row <= 21; ++row)
+      EXPECT_EQ(con.rowText(row).find("data\\"), std::string::npos)
+          << "screen " << screen << " row " << row << ": " << con.rowText(row);
+    EXPECT_NE(con.rowText(kEditorDetailRow).find("Stored in "), std::string::npos)
+        << "screen " << screen << "\n"
+        << screenText(con);
+  }
 }
 
 TEST_F(SetPanel, PasswordChangesOnlyAfterTheCurrentOneIsTyped) {

@@ -1,5 +1,6 @@
 // The report page in a real browser: headless Chromium loads it from the disk and gives back
-// the document it built, which must hold the totals and a drawn bar for every showing.
+// the document it built, which must hold the totals and a drawn bar for every showing; and
+// the page laid out at a desktop's and a phone's width, measured by a script in the browser.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,25 @@ std::vector<double> barWidths(const std::string& svg) {
   return widths;
 }
 
-class ReportPageInBrowser : public test::ReportSite {};
+class ReportPageInBrowser : public test::ReportSite {
+ protected:
+  // Headless Chromium's command line, up to the page to load.
+  std::vector<std::string> browser(const std::string& chromium) const {
+    std::vector<std::string> args{"timeout",
+                                  "120",
+                                  chromium,
+                                  "--headless",
+                                  "--disable-gpu",
+                                  "--disable-quic",
+                                  "--no-first-run",
+                                  "--disable-background-networking",
+                                  "--disable-component-update",
+                                  "--disable-sync",
+                                  "--user-data-dir=" + (dir_ / "browser-profile").string()};
+    if (geteuid() == 0) args.push_back("--no-sandbox");  // the sandbox refuses to run as root
+    return args;
+  }
+};
 
 TEST_F(ReportPageInBrowser, LoadsWithTheTotalsAndABarForEveryShowing) {
   const std::string chromium = onPath("chromium");
@@ -85,18 +105,7 @@ TEST_F(ReportPageInBrowser, LoadsWithTheTotalsAndABarForEveryShowing) {
                              systemClock(), stderr),
             kReportDone);
 
-  std::vector<std::string> args{"timeout",
-                                "120",
-                                chromium,
-                                "--headless",
-                                "--disable-gpu",
-                                "--disable-quic",
-                                "--no-first-run",
-                                "--disable-background-networking",
-                                "--disable-component-update",
-                                "--disable-sync",
-                                "--user-data-dir=" + (dir_ / "browser-profile").string()};
-  if (geteuid() == 0) args.push_back("--no-sandbox");  // the sandbox refuses to run as root
+  std::vector<std::string> args = browser(chromium);
   args.push_back("--dump-dom");
   args.push_back("file://" + page);
   const std::string dom = (dir_ / "dom.html").string(), log = (dir_ / "browser.log").string();
@@ -114,7 +123,7 @@ TEST_F(ReportPageInBrowser, LoadsWithTheTotalsAndABarForEveryShowing) {
   EXPECT_NE(doc.find("Tickets sold<b>11</b>"), std::string::npos) << doc;
   EXPECT_NE(doc.find("Refunded<b>3</b>"), std::string::npos);
   EXPECT_NE(doc.find("Net tickets<b>8</b>"), std::string::npos);
-  EXPECT_NE(doc.find("Net money<b>43.00</b>"), std::string::npos);
+  EXPECT_NE(doc.find("Net money<b>$43.00</b>"), std::string::npos);
 
   // Bars per chart: three showings (each with a sale and a capacity), three categories, two
   // terminals; the hours from 14:00 to 21:00, of which three sold.
@@ -131,6 +140,136 @@ TEST_F(ReportPageInBrowser, LoadsWithTheTotalsAndABarForEveryShowing) {
     EXPECT_EQ(widths.size(), b.all) << b.chart;
     EXPECT_EQ(drawn, b.drawn) << b.chart;
   }
+}
+
+// Measures the page as the browser lays it out in a frame `width` pixels wide: lines of
+//   viewport <width> <page scroll width>
+//   table <section> <scroll width> <width shown>
+//   row <section> <first cell left> <right> <kept column left> <right>   (-1 -1: none)
+//   label <chart> <left> <right> <chart width>    (SVG units)
+//   hour <first cell of a row of the hours table>
+std::string probeFrame(const std::string& page, int width) {
+  return "<!DOCTYPE html>\n<html><body style=\"margin:0\">\n<iframe id=\"f\" src=\"" + page +
+         "\" style=\"border:0;width:" + std::to_string(width) +
+         "px;height:8000px\"></iframe>\n<script>\n"
+         R"(window.addEventListener('load', function () {
+  const f = document.getElementById('f'), d = f.contentDocument, w = f.contentWindow;
+  const lines = ['viewport ' + w.innerWidth + ' ' + d.documentElement.scrollWidth];
+  const r = v => Math.round(v * 10) / 10;
+  d.querySelectorAll('.tbl').forEach(t => {
+    const id = t.closest('section').id;
+    lines.push('table ' + id + ' ' + t.scrollWidth + ' ' + t.clientWidth);
+    t.querySelectorAll('tr').forEach(tr => {
+      const a = tr.children[0].getBoundingClientRect(), k = tr.querySelector('.key');
+      const b = k ? k.getBoundingClientRect() : {left: -1, right: -1};
+      lines.push('row ' + id + ' ' + r(a.left) + ' ' + r(a.right) + ' ' + r(b.left) + ' ' +
+                 r(b.right));
+    });
+  });
+  d.querySelectorAll('svg.chart-svg').forEach(svg => {
+    const vb = svg.viewBox.baseVal;
+    svg.querySelectorAll('text').forEach(tx => {
+      const b = tx.getBBox();
+      lines.push('label ' + svg.dataset.chart + ' ' + r(b.x) + ' ' + r(b.x + b.width) + ' ' +
+                 vb.width);
+    });
+  });
+  d.querySelectorAll('#hours tbody tr').forEach(tr => lines.push('hour ' +
+                                                                tr.children[0].textContent));
+  const pre = document.createElement('pre');
+  pre.id = 'probe';
+  pre.textContent = lines.join('\n');
+  document.body.appendChild(pre);
+});
+</script>
+</body></html>
+)";
+}
+
+TEST_F(ReportPageInBrowser, FitsADesktopAndKeepsItsKeyColumnsOnAPhone) {
+  const std::string chromium = onPath("chromium");
+  if (chromium.empty())
+    GTEST_SKIP() << "chromium is not installed (tools/bootstrap.sh installs it)";
+  // A busy day: a long title, six-figure counts and amounts, nine terminals, sales past
+  // midnight and a title the schedule no longer has.
+  std::string day;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string terminal = std::to_string(1 + i % 9);
+    day += test::ticketLine(i % 2 ? "19:05:00" : "23:40:00", "STAR WAGON", "7:30", "*****1000",
+                            "ADULT", "$ 6.50", terminal);
+    day += test::ticketLine("00:20:00", "DUST, DAWN AND DAYBREAK", "12:30", "*****2000", "SENIOR",
+                            "$99.99", terminal);
+  }
+  day += test::ticketLine("21:00:00", "NIGHT TRAIN", "9:15", "*******12", "=SUM(A1)", "$ 4.50");
+  put("data/JOURNAL/20260316.JNL", day);
+  const std::string page = (dir_ / "busy.htm").string();
+  ASSERT_EQ(runReportCommand({"--day", "2026-03-16", "--html", page}, systemClock(), stderr),
+            kReportDone);
+
+  for (const int width : {1280, 390}) {
+    SCOPED_TRACE(width);
+    const std::string frame = "frame" + std::to_string(width) + ".htm";
+    put(frame, probeFrame("busy.htm", width));
+    std::vector<std::string> args = browser(chromium);
+    args.push_back("--window-size=" + std::to_string(width + 100) + ",1000");
+    args.push_back("--allow-file-access-from-files");  // the frame's script reads the page
+    args.push_back("--dump-dom");
+    args.push_back("file://" + (dir_ / frame).string());
+    const std::string dom = (dir_ / "dom.html").string(), log = (dir_ / "browser.log").string();
+    ASSERT_EQ(run(args, dom, log), 0) << get("browser.log");
+    const std::string doc = get("dom.html");
+    const auto at = doc.find("<pre id=\"probe\">");
+    ASSERT_NE(at, std::string::npos) << doc << get("browser.log");
+    std::istringstream probe(doc.substr(at + 16, doc.find("</pre>", at) - at - 16));
+
+    int tables = 0, labels = 0;
+    std::vector<std::string> hours;
+    std::string line;
+    while (std::getline(probe, line)) {
+      std::istringstream in(line);
+      std::string kind, what;
+      in >> kind;
+      if (kind == "viewport") {
+        double shown = 0, scroll = 0;
+        in >> shown >> scroll;
+        EXPECT_EQ(shown, width);
+        EXPECT_LE(scroll, shown) << "the page itself scrolls sideways";
+      } else if (kind == "table") {
+        double scroll = 0, shown = 0;
+        in >> what >> scroll >> shown;
+        ++tables;
+        if (width == 1280) {
+          EXPECT_LE(scroll, shown) << "table " << what << " scrolls sideways";
+        }
+      } else if (kind == "row") {
+        double firstLeft = 0, firstRight = 0, keyLeft = 0, keyRight = 0;
+        in >> what >> firstLeft >> firstRight >> keyLeft >> keyRight;
+        EXPECT_GE(firstLeft, 0) << line;
+        EXPECT_LE(firstRight, width) << line;
+        if (keyLeft >= 0) {
+          EXPECT_GE(keyLeft, firstRight - 0.5) << "the key column covers the first: " << line;
+          EXPECT_LE(keyRight, width) << "the key column is out of view: " << line;
+        }
+      } else if (kind == "label") {
+        double left = 0, right = 0, chartWidth = 0;
+        in >> what >> left >> right >> chartWidth;
+        ++labels;
+        EXPECT_GE(left, 0) << "a label leaves its chart: " << line;
+        EXPECT_LE(right, chartWidth) << "a label leaves its chart: " << line;
+      } else if (kind == "hour") {
+        in >> what;
+        hours.push_back(what);
+      }
+    }
+    EXPECT_EQ(tables, 5);
+    EXPECT_GT(labels, 20);
+    // The sales day's order: from the evening past midnight.
+    EXPECT_EQ(hours,
+              (std::vector<std::string>{"19:00", "20:00", "21:00", "22:00", "23:00", "00:00"}));
+  }
+  const std::string html = get("busy.htm");
+  EXPECT_NE(html.find("Net money<b>$2,129,804.50</b>"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"n key\">$1,999,800.00</td>"), std::string::npos);
 }
 
 }  // namespace

@@ -261,6 +261,57 @@ TEST_F(Report, NamesAreConvertedAndEscapedInThePageAndQuotedInTheSpreadsheet) {
   EXPECT_EQ(rows[2], "2026-03-16,1,4,\"CAF\xC3\x89, NOIR\",1,6:00,ADULT,1,0,6.50");
 }
 
+TEST_F(Report, FormulaTextsReachTheSpreadsheetAsText) {
+  put("data/JOURNAL/20260316.JNL",
+      test::ticketLine("17:00:00", "=SUM(A1)", "5:00", "*******20", "+ADULT", "$ 6.50") +
+          test::ticketLine("18:00:00", "-TEN", "6:00", "*******30", "@HOME", "$ 6.50") +
+          test::refundLine("18:30:00", "-TEN", "6:00", "  1", "@HOME", "$ 6.50"));
+  const std::string csv = (dir_ / "day.csv").string();
+  ASSERT_EQ(runReportCommand({"--day", "2026-03-16", "--csv", csv}, systemClock(), stderr),
+            kReportDone);
+  const std::vector<std::string> rows = crlfLines(get("day.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  // Text cells get the apostrophe; numbers stay plain, a negative amount too.
+  EXPECT_EQ(rows[1], "2026-03-16,1,,'=SUM(A1),,5:00,'+ADULT,1,0,6.50");
+  EXPECT_EQ(rows[2], "2026-03-16,1,,'-TEN,,6:00,'@HOME,1,1,0.00");
+}
+
+TEST_F(Report, WideAmountsKeepTheirBlankInTheTextReport) {
+  SalesFigures f;
+  f.theatre = "BIJOU PALACE";
+  f.from = f.to = 20260316;
+  Tally big;
+  big.sold = 1640792;
+  big.soldCents = 1066514880;  // $10,665,148.80
+  ShowingFigures s;
+  s.title = "STAR WAGON";
+  s.showTime = "7:30";
+  s.feature = 1;
+  s.showing = 2;
+  s.total = big;
+  s.categories = {{"ADULT", big}};
+  f.showings.push_back(s);
+  f.total = big;
+  const std::vector<std::string> text = salesReport(f, readSiteNames(), nullptr);
+  EXPECT_TRUE(hasLine(text, row("  ADULT", 1640792, 0, 1640792, "$ 10665148.80")))
+      << lineList(text);
+  EXPECT_TRUE(hasLine(text, "  Ticket sales  $ 10665148.80")) << lineList(text);
+  EXPECT_TRUE(hasLine(text, "  Refunds       $      0.00")) << lineList(text);
+}
+
+TEST(ReportHours, ASalesDayRunsPastMidnight) {
+  struct Case {
+    std::vector<int> sold;  // hours with a sale
+    int first;
+  };
+  for (const Case& c : {Case{{14, 19, 21}, 14}, Case{{10, 15, 23, 0, 1}, 10}, Case{{0}, 0},
+                        Case{{}, 0}, Case{{22, 23, 0, 2}, 22}, Case{{6, 18}, 6}}) {
+    Tally hours[24];
+    for (int h : c.sold) hours[h].sold = 1;
+    EXPECT_EQ(salesDayFirstHour(hours), c.first) << c.sold.size();
+  }
+}
+
 TEST_F(Report, DamagedLinesAreCountedAndNamedAndTheRestIsKept) {
   put("data/JOURNAL/20260315.J01", get("data/JOURNAL/20260315.J01") +
                                        "21:35:00   NIGHT TRAIN   9:15 ### torn\r\n" +
