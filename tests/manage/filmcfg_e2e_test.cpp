@@ -87,11 +87,12 @@ TEST_F(FilmcfgBesideAnImport, TheScreenAsksAndTheImportIsKeptUnlessOverwritten) 
   // Another PC imports a new first showtime while the screen is open.
   ASSERT_EQ(import(featureOne("1:20")), 0) << TempSite::get("import.out");
   retitle(p, "THE SHORT VOYAGE");
+  // The box may arrive in pieces: wait for its last line.
   ASSERT_TRUE(
-      p.waitUntil([&] { return screenHas(p, "Saved at another PC since this screen"); }, kWait))
+      p.waitUntil([&] { return screenHas(p, "R reload, O overwrite, Esc goes back"); }, kWait))
       << p.dump();
+  EXPECT_TRUE(screenHas(p, "Saved at another PC since this screen")) << p.dump();
   EXPECT_TRUE(screenHas(p, "showtime 1 (1:20)")) << p.dump();
-  EXPECT_TRUE(screenHas(p, "R reload, O overwrite, Esc goes back")) << p.dump();
 
   // Esc goes back to the screen: nothing is written.
   p.sendKey(kKeyEsc);
@@ -121,7 +122,9 @@ TEST_F(FilmcfgBesideAnImport, TheScreenAsksAndTheImportIsKeptUnlessOverwritten) 
             0)
       << TempSite::get("import.out");
   retitle(p, "THE LAST VOYAGE");
-  ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Saved at another PC"); }, kWait)) << p.dump();
+  ASSERT_TRUE(
+      p.waitUntil([&] { return screenHas(p, "R reload, O overwrite, Esc goes back"); }, kWait))
+      << p.dump();
   EXPECT_TRUE(screenHas(p, "showtime 1 (1:40)")) << p.dump();
   EXPECT_TRUE(screenHas(p, "showtime 3 (6:00)")) << p.dump();
   p.sendText("o");

@@ -51,7 +51,10 @@ TEST(SetpanelBesideAnotherPc, AChangeSavedMeanwhileIsNamedAndKeptUnlessOverwritt
   p.sendKey(kKeyCtrlY);
   p.sendText("M. OWNER");
   p.sendKey(kKeyF2);
-  ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Saved at another PC"); }, kWait)) << p.dump();
+  ASSERT_TRUE(
+      p.waitUntil([&] { return screenHas(p, "R reload, O overwrite, Esc goes back"); }, kWait))
+      << p.dump();
+  EXPECT_TRUE(screenHas(p, "Saved at another PC")) << p.dump();
   EXPECT_TRUE(screenHas(p, "the theatre name")) << p.dump();
   EXPECT_TRUE(screenHas(p, "File: data\\QVS.CFG")) << p.dump();
 
@@ -67,7 +70,9 @@ TEST(SetpanelBesideAnotherPc, AChangeSavedMeanwhileIsNamedAndKeptUnlessOverwritt
   p.sendKey(kKeyCtrlY);
   p.sendText("M. OWNER");
   p.sendKey(kKeyF2);
-  ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Saved at another PC"); }, kWait)) << p.dump();
+  ASSERT_TRUE(
+      p.waitUntil([&] { return screenHas(p, "R reload, O overwrite, Esc goes back"); }, kWait))
+      << p.dump();
   p.sendText("o");
   ASSERT_TRUE(p.waitUntil([&] { return screenHas(p, "Saved the theatre settings."); }, kWait))
       << p.dump();
