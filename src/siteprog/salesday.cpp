@@ -172,9 +172,7 @@ std::optional<DayFileRefusal> firstUnwritableDayFile(const DateTime& day) {
 
 Result<DayStarted> startSalesDay(const DateTime& day) {
   if (const auto refused = firstUnwritableDayFile(day)) return refused->code;
-  std::error_code ec;
-  std::filesystem::create_directories(resolveDosPath(kJournalFolder), ec);
-  if (ec) return codeFromErrno(ec.value(), IoContext::Open);
+  if (Status st = makeFolder(kJournalFolder); !st) return st;
   Result<std::string> journal = nextJournalName(day);
   if (!journal) return journal.code();
   {
