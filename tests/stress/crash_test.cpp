@@ -74,7 +74,7 @@ std::vector<std::string> disagreements(const Site& site, const std::vector<Journ
     }
   }
   for (int k = 1; k <= site.stations(); ++k) {
-    const float total = recordSingle(slurp(site.stationDir(k) / "data" / "station1.dat"), 1);
+    const float total = recordSingle(slurp(site.totalsFile(k)), 1);
     if (std::abs(total - money[k]) > 0.01)
       out.push_back("station " + std::to_string(k) + " total is " + std::to_string(total) +
                     ", the journal has " + std::to_string(money[k]));
@@ -85,7 +85,10 @@ std::vector<std::string> disagreements(const Site& site, const std::vector<Journ
 class Crash : public ::testing::Test {
  protected:
   void SetUp() override { old_ = fs::current_path(); }
-  void TearDown() override { fs::current_path(old_); }
+  void TearDown() override {
+    unsetenv("BOX_STATION");
+    fs::current_path(old_);
+  }
   fs::path old_;
 };
 
@@ -123,7 +126,7 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
     }
     // Each station starts again and settles its cut-off sale.
     for (int k = 1; k <= kStations; ++k) {
-      fs::current_path(site.stationDir(k));
+      setenv("BOX_STATION", std::to_string(k).c_str(), 1);
       Result<TerminalLock> lock = TerminalLock::acquire();
       ASSERT_TRUE(lock.isOk()) << "station " << k << " cannot start again";
       Result<RecoveredSale> r = recoverSale();
@@ -132,7 +135,7 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
       if (r->what == SaleRecovery::NotBooked) ++dropped;
       EXPECT_TRUE(lock->release().isOk());
     }
-    fs::current_path(site.root());
+    unsetenv("BOX_STATION");
 
     Findings f;
     const std::vector<JournalLine> lines = parseJournal(slurp(site.shared("DAY0305.JNL")), f);
