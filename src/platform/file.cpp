@@ -591,7 +591,10 @@ Status removeFile(std::string_view dosName) {
 }
 
 Status makeFolder(std::string_view dosName, std::optional<unsigned> group) {
-  const std::string path = resolveDosPath(dosName);
+  return makeHostFolder(resolveDosPath(dosName), group);
+}
+
+Status makeHostFolder(const std::string& path, std::optional<unsigned> group) {
   if (::mkdir(path.c_str(), 0777) < 0) {
     const int err = errno;
     struct stat st {};

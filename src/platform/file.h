@@ -148,6 +148,8 @@ Status replaceFile(std::string_view dosName, std::string_view bytes,
 // is made in it belongs to the group as well. `group` (a group id) gives it that group and
 // those rights whatever its parent is.
 Status makeFolder(std::string_view dosName, std::optional<unsigned> group = std::nullopt);
+// The same for a host path taken as it is written (a site being made).
+Status makeHostFolder(const std::string& hostPath, std::optional<unsigned> group = std::nullopt);
 
 // Whether the name leads out of the site (the current directory) by a symbolic link, so that
 // an open of it is refused (77). Looks only when asked: for the message that names the file.
