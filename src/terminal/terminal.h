@@ -173,7 +173,9 @@ struct Continuation {
   friend constexpr bool operator==(const Continuation&, const Continuation&) = default;
 };
 
-enum class RunEnd { Restart, End };
+// Refused: the run could not start (another copy holds the terminal's lock, the lock file
+// cannot be opened, the day is not initialised); the program then ends with status 1.
+enum class RunEnd { Restart, End, Refused };
 
 // Thrown by an error policy whose reaction ends the run (restart or end of the program), from
 // wherever in the run the failure happened; runTerminalOnce catches it.
@@ -198,6 +200,8 @@ struct TerminalContext {
   // Command-line tail, word by word. Every other file a run opens is owned by the step
   // that uses it and closed with it, whichever way the step is left.
   std::vector<std::string> args;
+  // The run ended at a start-up screen, not by the cashier.
+  bool refused = false;
 
   Screen& screen() { return console.screen(); }
 };
@@ -261,7 +265,12 @@ std::string askPassword(TerminalContext& ctx, std::string& storedPassword);
 void showSharingViolation(TerminalContext& ctx);
 // `reason`, when given, stands on the status line (row 25).
 void showNotInitialised(Console& console, std::string_view reason = {});
-void showAlreadyRunning(Console& console);
+// `reason` names the file and what is wrong when the refusal is no other station's hold.
+void showAlreadyRunning(Console& console, std::string_view reason = {});
+// The reason a start-up screen shows for a file it could not open: empty for another
+// station's hold (70), else the file and what is wrong with it ("data\VENDR2.DAT is read-only
+// or may not be written (77 access denied)", "... its folder data is missing ...").
+std::string startupFault(std::string_view dosName, ErrorCode code);
 
 // ---- errors ----
 // The terminal's reaction to a failure in one of its steps, the sale commit or the pole.
