@@ -229,8 +229,8 @@ TEST_F(Site, MenuOnPcTwoStartsAndWatchesTerminalTwo) {
   PtyProcess menu(BOX_BIN_DIR "/korvelt", o);
   ASSERT_TRUE(menu.waitForText(20, 9, " TERMINAL #2 ", kWait)) << menu.dump();
   ASSERT_TRUE(menu.waitForText(21, 5, "    AVAILABLE    ", kWait)) << menu.dump();
-  EXPECT_TRUE(menu.waitForText(22, 5, " TOTAL           ", kWait))
-      << "terminal 2 has no total yet, whatever terminal 1's\n"
+  EXPECT_TRUE(menu.waitForText(22, 5, " TOTAL $    0.00 ", kWait))
+      << "terminal 2 has sold nothing yet, whatever terminal 1 sold\n"
       << menu.dump();
   menu.sendKey(kKeyF1);
   ASSERT_TRUE(menu.waitForText(25, 1, "  Terminal #2 ", kWait)) << menu.dump();
