@@ -17,6 +17,9 @@ packages=(
   clang            # the fuzz build
   clang-format     # the format check
   chromium         # the report page is checked in a real browser
+  lintian          # the package test checks the .deb as Debian does
+  samba            # the file server's example share, run on loopback by the interop test
+  smbclient        # a DOS station's side of that test
 )
 
 # libFuzzer and the sanitizer runtimes of the clang the release offers.
