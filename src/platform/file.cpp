@@ -110,15 +110,35 @@ bool linkStaysInSite(const std::string& path) {
 // or climbing out with "..", fails (EXDEV) and is never followed. Where the kernel has no
 // openat2, the last component is opened without following a link, and its target is looked at
 // only when it is one.
+int openBeneath(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = sys::openBeneath(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 int openInSite(const std::string& path, int flags, mode_t mode) {
-  static bool beneath = true;
-  if (beneath && !path.starts_with('/')) {
-    int fd;
-    do {
-      fd = sys::openBeneath(path.c_str(), flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
-    if (errno == ENOSYS) beneath = false;  // EPERM: a filter that forbids it, or a real one
+  // Whether this kernel resolves beneath a folder: not known until the first open tells, as a
+  // system call filter may refuse openat2 with EPERM, which a real open gives too.
+  enum class Beneath { Unknown, Works, Absent };
+  static Beneath beneath = Beneath::Unknown;
+  if (beneath != Beneath::Absent && !path.starts_with('/')) {
+    const int fd = openBeneath(path.c_str(), flags, mode);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) {
+      beneath = Beneath::Works;
+      return fd;
+    }
+    if (beneath == Beneath::Works) return fd;
+    const int err = errno;
+    const int probe = openBeneath(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (probe >= 0) {
+      sys::close(probe);
+      beneath = Beneath::Works;
+      errno = err;
+      return -1;
+    }
+    beneath = Beneath::Absent;
   }
   const int fd = retryOpen(path.c_str(), flags | O_NOFOLLOW, mode);
   if (fd >= 0 || errno != ELOOP) return fd;
@@ -242,8 +262,12 @@ File& File::operator=(File&& other) noexcept {
 }
 
 Result<File> File::open(std::string_view dosName, OpenMode mode, Sharing sharing) {
+  return openHost(resolveDosPath(dosName), mode, sharing);
+}
+
+Result<File> File::openHost(std::string hostPath, OpenMode mode, Sharing sharing) {
   File f;
-  f.hostPath_ = resolveDosPath(dosName);
+  f.hostPath_ = std::move(hostPath);
   f.mode_ = mode;
   // Close-on-exec: a child or a restarted program must not inherit our open files, because
   // an inherited descriptor would keep our locks alive after we released them.

@@ -65,6 +65,9 @@ class File {
 
   static Result<File> open(std::string_view dosName, OpenMode mode,
                            Sharing sharing = Sharing::Site);
+  // The same for a host path taken as it is written (a report named on the command line).
+  static Result<File> openHost(std::string hostPath, OpenMode mode,
+                               Sharing sharing = Sharing::Site);
   // Open, then the whole-file lock: "open, retrying while refused" is this one step here. A
   // lock refused or failed closes the file again.
   static Result<File> openLocked(std::string_view dosName, OpenMode mode, LockWait wait,

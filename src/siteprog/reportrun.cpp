@@ -1,5 +1,7 @@
 #include "siteprog/reportrun.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "console/cp437.h"
@@ -83,9 +85,18 @@ bool ReportOutput::open(const std::string& hostPath, std::string& reason) {
     file_ = stdout;
     return true;
   }
-  file_ = std::fopen(hostPath.c_str(), "wb");
+  // Made as every file of the site is: the group's rights, and no link out of it followed.
+  Result<File> f = File::openHost(hostPath, OpenMode::Output);
+  if (!f) {
+    reason = leadsOutOfSite(hostPath) ? fileFault(hostPath, f.code())
+                                      : hostPath + " cannot be written: " + describe(f.code());
+    return false;
+  }
+  const int fd = ::dup(f->fd());
+  file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (file_ == nullptr) {
     reason = hostPath + " cannot be written: " + errnoText(errno, IoContext::Open);
+    if (fd >= 0) ::close(fd);
     return false;
   }
   return true;
