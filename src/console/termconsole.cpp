@@ -107,7 +107,7 @@ class TermConsole final : public Console {
 
  private:
   int wait(std::int64_t deadlineMs);
-  int nextKey();  // a key already read by curses, kNoKey when none
+  int nextKey();         // a key already read by curses, kNoKey when none
   int escapeSequence();  // what follows an ESC that curses did not take as a key
   int translate(int status, wint_t ch);
   void checkSize();

@@ -91,27 +91,53 @@ struct Theatre {
 };
 
 const Theatre kDemoTheatre = {
-    "RIVERSIDE PLAZA CINEMA", "M. HOLLOWAY", "12 CANAL STREET", "RIVERSIDE", "OR", "97000",
-    "555-0100", "555-0199", "THANK YOU FOR COMING",
-    {{"ADULT", 6.25f, 0.25f},
-     {"CHILD", 4.00f, 0.25f},
-     {"SENIOR", 4.50f, 0.25f},
-     {"MATINEE", 4.75f, 0.25f},
-     {"STUDENT", 5.00f, 0.25f},
-     {"GROUP", 3.75f, 0.25f}},
-    5, true, true, true, true};
+    .name = "RIVERSIDE PLAZA CINEMA",
+    .manager = "M. HOLLOWAY",
+    .street = "12 CANAL STREET",
+    .city = "RIVERSIDE",
+    .state = "OR",
+    .postcode = "97000",
+    .phone = "555-0100",
+    .showtimesPhone = "555-0199",
+    .ticketHeader = "THANK YOU FOR COMING",
+    .categories = {{"ADULT", 6.25f, 0.25f},
+                   {"CHILD", 4.00f, 0.25f},
+                   {"SENIOR", 4.50f, 0.25f},
+                   {"MATINEE", 4.75f, 0.25f},
+                   {"STUDENT", 5.00f, 0.25f},
+                   {"GROUP", 3.75f, 0.25f}},
+    .blankerMinutes = 5,
+    .stub = true,
+    .screenNumber = true,
+    .timeSold = true,
+    .taxLine = true,
+};
 
 // A new cinema: a name to change, four categories named and not yet priced, tickets with the
 // screen number and the time sold, the screen blanked after 5 idle minutes. The owner sets
 // the rest in setpanel.
-const Theatre kNewTheatre = {"NEW CINEMA", "", "", "", "", "", "", "", "THANK YOU",
-                             {{"ADULT", 0.0f, 0.0f},
-                              {"CHILD", 0.0f, 0.0f},
-                              {"SENIOR", 0.0f, 0.0f},
-                              {"MATINEE", 0.0f, 0.0f},
-                              {"", 0.0f, 0.0f},
-                              {"", 0.0f, 0.0f}},
-                             5, false, true, true, false};
+const Theatre kNewTheatre = {
+    .name = "NEW CINEMA",
+    .manager = "",
+    .street = "",
+    .city = "",
+    .state = "",
+    .postcode = "",
+    .phone = "",
+    .showtimesPhone = "",
+    .ticketHeader = "THANK YOU",
+    .categories = {{"ADULT", 0.0f, 0.0f},
+                   {"CHILD", 0.0f, 0.0f},
+                   {"SENIOR", 0.0f, 0.0f},
+                   {"MATINEE", 0.0f, 0.0f},
+                   {"", 0.0f, 0.0f},
+                   {"", 0.0f, 0.0f}},
+    .blankerMinutes = 5,
+    .stub = false,
+    .screenNumber = true,
+    .timeSold = true,
+    .taxLine = false,
+};
 
 class SiteWriter {
  public:
@@ -154,8 +180,8 @@ void writeTheatreConfig(SiteWriter& site, const Theatre& t) {
   const Category* cats = t.categories;
   ItemWriter w;
   w.line("BOX OFFICE CONFIGURATION");
-  for (const char* l : {t.name, t.manager, t.street, t.city, t.state, t.postcode, t.phone,
-                        t.showtimesPhone})
+  for (const char* l :
+       {t.name, t.manager, t.street, t.city, t.state, t.postcode, t.phone, t.showtimesPhone})
     w.line(l);
   w.number(0).endLine();
   for (int c = 0; c < 4; ++c) {

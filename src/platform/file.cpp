@@ -166,6 +166,12 @@ int openOrCreate(const std::string& path, int flags, mode_t mode, bool& created)
   }
 }
 
+// Best effort: a user outside the group cannot give a file to it; the file is written all the
+// same, with the group it has.
+void giveGroup(int fd, gid_t gid) {
+  if (::fchown(fd, static_cast<uid_t>(-1), gid) != 0) return;
+}
+
 // The rights of a file this station writes. A new file takes the group of its folder and
 // read and write for that group when the folder is the group's to write, whatever the umask
 // made of it; a private file loses every right of others (0600, or 0660 on a shared site).
@@ -176,7 +182,7 @@ void giveSiteRights(int fd, const std::string& path, const struct stat& st, Shar
   if (created) {
     struct stat folder {};
     if (sys::stat(folderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0) {
-      if (st.st_gid != folder.st_gid) (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+      if (st.st_gid != folder.st_gid) giveGroup(fd, folder.st_gid);
       mode |= S_IRGRP | S_IWGRP;
     }
   }
@@ -550,8 +556,8 @@ Status replaceFile(std::string_view dosName, std::string_view bytes, Sharing sha
   struct stat old {};
   const bool exists = sys::stat(path.c_str(), &old) == 0;
   if (exists && sys::access(path.c_str(), W_OK) < 0) return codeFromErrno(errno, IoContext::Open);
-  if (struct stat link {}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-                           !linkStaysInSite(path))
+  if (struct stat link{};
+      ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && !linkStaysInSite(path))
     return ErrorCode::AccessDenied;
   const std::string temp = temporaryName(path);
   const int fd = openInSite(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
@@ -565,12 +571,11 @@ Status replaceFile(std::string_view dosName, std::string_view bytes, Sharing sha
   if (exists) {
     // The old file's group and mode: the next station's user may write it as before.
     struct stat now {};
-    if (::fstat(fd, &now) == 0 && now.st_gid != old.st_gid)
-      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fstat(fd, &now) == 0 && now.st_gid != old.st_gid) giveGroup(fd, old.st_gid);
     mode_t mode = old.st_mode & 07777;
     if (sharing == Sharing::Private) mode &= ~07u;
     (void)::fchmod(fd, mode);
-  } else if (struct stat now {}; ::fstat(fd, &now) == 0) {
+  } else if (struct stat now{}; ::fstat(fd, &now) == 0) {
     giveSiteRights(fd, path, now, sharing, true);
   }
   std::size_t done = 0;
@@ -635,7 +640,7 @@ Status makeHostFolder(const std::string& path, std::optional<unsigned> group) {
     std::optional<gid_t> gid;
     if (group) {
       gid = static_cast<gid_t>(*group);
-    } else if (struct stat parent {};
+    } else if (struct stat parent{};
                sys::stat(folderOf(path).c_str(), &parent) == 0 && (parent.st_mode & S_IWGRP)) {
       gid = parent.st_gid;
     }

@@ -78,7 +78,8 @@ int runDayStart(Console& console) {
     // A day whose journal has no line yet gets the same name again: nothing is kept.
     const bool kept = fileExists(open.journalName);
     put(s, 7, 6, kBrightWhite, kBlue,
-        "The sales day " + open.salesDate + (kept ? " is still open; its journal" : " is still open."));
+        "The sales day " + open.salesDate +
+            (kept ? " is still open; its journal" : " is still open."));
     if (kept) put(s, 8, 6, kBrightWhite, kBlue, open.journalName + " is kept.");
   }
   int row = 10;

@@ -91,7 +91,7 @@ TEST(TerminalKeys, LinuxConsoleSequences) { checkKeys("linux", false); }
 // keys whatever TERM says.
 TEST(TerminalKeys, OtherTerminalsEditingKeysWorkUnderEveryTerm) {
   const std::pair<const char*, const char*> sent[] = {
-      {"\x1b[1~", "Home (-71)"}, {"\x1b[4~", "End (-79)"}, {"\x1b[2~", "Ins (-82)"},
+      {"\x1b[1~", "Home (-71)"}, {"\x1b[4~", "End (-79)"},  {"\x1b[2~", "Ins (-82)"},
       {"\x1b[3~", "Del (-83)"},  {"\x1b[7~", "Home (-71)"}, {"\x1b[8~", "End (-79)"},
       {"\x1bOH", "Home (-71)"},  {"\x1b[F", "End (-79)"},   {"\x1b[[A", "F1 (-59)"},
       {"\x1b[11~", "F1 (-59)"},

@@ -136,8 +136,7 @@ class SambaShare : public ::testing::Test {
 
     // The server takes the example as it stands: no unknown or misplaced parameter.
     const std::string check = *testparm + " -s '" + conf_.string() + "' >" +
-                              (t / "testparm.out").string() + " 2>" +
-                              (t / "testparm.err").string();
+                              (t / "testparm.out").string() + " 2>" + (t / "testparm.err").string();
     ASSERT_EQ(std::system(check.c_str()), 0) << TempSite::get(t / "testparm.err");
     const std::string said = TempSite::get(t / "testparm.err");
     EXPECT_EQ(said.find("Unknown parameter"), std::string::npos) << said;
@@ -172,8 +171,14 @@ class SambaShare : public ::testing::Test {
   std::unique_ptr<PtyProcess> station() const {
     PtyOptions o;
     o.cwd = tmp_.dir().string();
-    o.args = {"//127.0.0.1/cinema", "-p", std::to_string(port_), "-m", "NT1",
-              "--option=client min protocol=NT1", "-U", std::string("root%") + kPassword};
+    o.args = {"//127.0.0.1/cinema",
+              "-p",
+              std::to_string(port_),
+              "-m",
+              "NT1",
+              "--option=client min protocol=NT1",
+              "-U",
+              std::string("root%") + kPassword};
     return std::make_unique<PtyProcess>(*smbclient_, o);
   }
 

@@ -36,8 +36,9 @@ std::string bin(const char* program) { return std::string(BOX_BIN_DIR) + "/" + p
 
 std::vector<std::string> asUser(uid_t uid, const std::string& program,
                                 std::vector<std::string> args = {}) {
-  std::vector<std::string> out{"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(kGroup),
-                               "--clear-groups", "--", program};
+  std::vector<std::string> out{"--reuid=" + std::to_string(uid),
+                               "--regid=" + std::to_string(kGroup), "--clear-groups", "--",
+                               program};
   out.insert(out.end(), args.begin(), args.end());
   return out;
 }
@@ -162,8 +163,8 @@ TEST_F(SharedSite, TwoUsersStartTheDayImportSellAndEditAndEveryFileStaysTheGroup
   // Cashier A starts the day from the menu's initialisation.
   {
     PtyProcess day(kSetpriv, as(kCashierA, "prepnet", 1));
-    ASSERT_TRUE(day.waitUntil([&] { return screenHas(day, "Initialize the sales day now?"); },
-                              kWait))
+    ASSERT_TRUE(
+        day.waitUntil([&] { return screenHas(day, "Initialize the sales day now?"); }, kWait))
         << day.dump();
     day.sendText("Y");
     EXPECT_EQ(day.waitExit(kWait), 0) << day.dump();
@@ -174,8 +175,8 @@ TEST_F(SharedSite, TwoUsersStartTheDayImportSellAndEditAndEveryFileStaysTheGroup
   test::TempSite::put(captures_ / "week.csv",
                       "feature,title,rating,locked,showing,time,capacity,auditorium,categories\r\n"
                       "1,THE LONG VOYAGE HOME,PG,N,1,7:30,100,1,YYNNNN\r\n");
-  ASSERT_EQ(runAs(kCashierB, site_, bin("filmcfg"), {"--import", (captures_ / "week.csv").string()}),
-            0);
+  ASSERT_EQ(
+      runAs(kCashierB, site_, bin("filmcfg"), {"--import", (captures_ / "week.csv").string()}), 0);
 
   // Both sell at once, each from its own terminal number.
   PtyProcess one(kSetpriv, as(kCashierA, "vendr1", 1));
@@ -269,8 +270,8 @@ TEST_F(OneSite, AnUnmountedShareIsNamedOnTheAlreadyRunningScreen) {
   PtyProcess t(bin("vendr1"), at(tmp_.dir() / "unmounted"));
   ASSERT_TRUE(t.waitForText(3, 17, "*** TERMINAL ALREADY RUNNING OR SHARE ERROR ***", kWait))
       << t.dump();
-  EXPECT_TRUE(t.waitUntil([&] { return screenHas(t, "the folder data is missing or not mounted"); },
-                          kWait))
+  EXPECT_TRUE(
+      t.waitUntil([&] { return screenHas(t, "the folder data is missing or not mounted"); }, kWait))
       << t.dump();
   t.sendKey(' ');
   EXPECT_EQ(t.waitExit(kWait), 1);
@@ -290,8 +291,8 @@ TEST_F(OneSite, AJournalThatLeadsOutOfTheSiteIsRefusedAndItsTargetUntouched) {
   ASSERT_TRUE(t.waitForText(25, 1, "  Terminal #1 ", kWait)) << t.dump();
   t.sendKey(kKeyF1);
   t.sendKey(' ');
-  ASSERT_TRUE(t.waitUntil([&] { return screenHas(t, "THE FILE IS A LINK OUT OF THE SITE"); },
-                          kWait))
+  ASSERT_TRUE(
+      t.waitUntil([&] { return screenHas(t, "THE FILE IS A LINK OUT OF THE SITE"); }, kWait))
       << t.dump();
   EXPECT_TRUE(screenHas(t, "CANNOT WRITE DATA\\JOURNAL\\" + name)) << t.dump();
   EXPECT_TRUE(screenHas(t, "NO TICKET WAS SOLD")) << t.dump();

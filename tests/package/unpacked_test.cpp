@@ -87,8 +87,8 @@ TEST(PackageChecks, LintianFindsNoErrorAndEveryProgramHardened) {
   const std::string package = fs::absolute(deb).string();
   TempSite tmp("box-lintian");
   ASSERT_TRUE(tmp.made());
-  const std::string cmd = "lintian --display-info --tag-display-limit 0 '" + package +
-                          "' >lintian.out 2>lintian.err";
+  const std::string cmd =
+      "lintian --display-info --tag-display-limit 0 '" + package + "' >lintian.out 2>lintian.err";
   const int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc)) << cmd;
   const std::string out = TempSite::get("lintian.out");

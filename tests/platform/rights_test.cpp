@@ -150,8 +150,9 @@ TEST_F(SiteLinks, ALinkOutOfTheSiteIsRefusedAndItsTargetUntouched) {
       EXPECT_EQ(File::open(name, mode).code(), ErrorCode::AccessDenied) << name;
     EXPECT_EQ(replaceFile(name, "GONE"), ErrorCode::AccessDenied) << name;
     EXPECT_TRUE(leadsOutOfSite(name)) << name;
-    EXPECT_EQ(fileFault(name, ErrorCode::AccessDenied),
-              std::string(name) + " is a link out of the site and is not followed (77 access denied)");
+    EXPECT_EQ(
+        fileFault(name, ErrorCode::AccessDenied),
+        std::string(name) + " is a link out of the site and is not followed (77 access denied)");
   }
   EXPECT_EQ(get(dir_ / "outside/target.txt"), "KEEP");
   EXPECT_FALSE(fs::exists(dir_ / "outside/new.txt"));

@@ -162,7 +162,8 @@ TEST(Tools, MksiteWithAGroupGivesItEveryFolderAndFile) {
   const Ran r = run("mksite", "shared/cinema --group " + std::to_string(group));
   ::umask(old);
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* dir : {"shared", "shared/cinema", "shared/cinema/data", "shared/cinema/data/JOURNAL"}) {
+  for (const char* dir :
+       {"shared", "shared/cinema", "shared/cinema/data", "shared/cinema/data/JOURNAL"}) {
     const struct stat st = statOf(dir);
     EXPECT_EQ(st.st_gid, group) << dir;
     EXPECT_EQ(st.st_mode & 07070, 02070u) << dir;  // set-group-id, the group's to write

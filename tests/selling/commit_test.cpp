@@ -380,7 +380,7 @@ TEST_F(Commit, AJournalLockedElsewhereIsWaitedForAndEachTicketPrintsOnce) {
     Result<File> j = File::open("data\\DAY0305.JNL", OpenMode::Append);
     if (!j || !j->lockWhole(LockWait::Wait)) return 1;
     (void)j->write("OTHER STATION\r\n");
-    (void)::write(ready[1], "x", 1);
+    (void)!::write(ready[1], "x", 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     (void)j->write("OTHER STATION DONE\r\n");
     return j->close().isOk() ? 0 : 1;

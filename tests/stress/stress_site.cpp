@@ -124,7 +124,6 @@ Site::~Site() {
   fs::remove_all(root_, ec);
 }
 
-
 pid_t Site::startStation(int k, double seconds, unsigned seed, bool refunds) const {
   std::cout.flush();
   std::cerr.flush();
