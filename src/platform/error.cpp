@@ -42,6 +42,8 @@ std::string fileFault(std::string_view dosName, ErrorCode code) {
                                       : " is read-only or may not be written";
       break;
     case ErrorCode::PathAccess: text += " cannot be opened or locked on this drive"; break;
+    // A file opened to be written is made when missing: what is missing is its folder.
+    case ErrorCode::FileNotFound: text += " cannot be made: its folder is missing"; break;
     case ErrorCode::DiskFull: text += " cannot be written: the disk is full"; break;
     case ErrorCode::PathNotFound: text += " cannot be opened: its folder is missing"; break;
     default: text += " cannot be written"; break;
