@@ -199,9 +199,15 @@ TEST_F(SharedSite, TwoUsersStartTheDayImportSellAndEditAndEveryFileStaysTheGroup
       },
       kWait))
       << journal() << one.dump() << two.dump();
+  // F8 leaves; typed while the sale still prints or the terminal restarts, it is dropped and
+  // typed again.
   for (PtyProcess* t : {&one, &two}) {
-    t->sendKey(kKeyF8);
-    EXPECT_EQ(t->waitExit(kWait), 0) << t->dump();
+    int status = -1;
+    for (int tries = 0; tries < 20 && status == -1; ++tries) {
+      t->sendKey(kKeyF8);
+      status = t->waitExit(500);
+    }
+    EXPECT_EQ(status, 0) << t->dump();
   }
 
   // Each edits a setting: A under xterm, then B under the Linux console's TERM.
