@@ -190,25 +190,9 @@ struct TwoStations {
   int theirs = 0;
 };
 
-// Makes the current directory's site look as another PC sees it: a directory of its own
-// whose data directory links every shared file of the site, but keeps its own terminal totals
-// and sale note. Enters it.
-inline bool enterOtherStation() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path site = fs::current_path();
-  const fs::path data = site / "station2" / "data";
-  fs::create_directories(data, ec);
-  for (const auto& e : fs::directory_iterator(site / "data", ec)) {
-    std::string name = e.path().filename().string();
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper == "STATION1.DAT" || upper == "SALE1.DAT" || upper == "VENDR1.DAT") continue;
-    fs::create_symlink(e.path(), data / name, ec);
-  }
-  fs::current_path(site / "station2", ec);
-  return !ec;
-}
+// Makes this process terminal 2 of the current directory's site, as a second PC is: the same
+// files, its own totals, sale note and lock file.
+inline bool enterOtherStation() { return ::setenv("BOX_STATION", "2", 1) == 0; }
 
 // Runs `theirs` in a child process, as another station (enterOtherStation), while `mine` runs
 // here, each returning its number of sales; nothing when the two could not be set up.

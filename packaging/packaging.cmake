@@ -20,7 +20,18 @@ add_dependencies(programs manpages)
 
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
 install(FILES README.md docs/architecture.md docs/compatibility.md docs/data-files.md
-        DESTINATION ${doc_dir})
+        docs/setup.md DESTINATION ${doc_dir})
+# Debian's own: the machine-readable copyright file and the changelog, compressed as Debian
+# has it (a native package's changelog.gz).
+install(FILES packaging/copyright DESTINATION ${doc_dir})
+set(changelog_gz ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${changelog_gz}
+                   COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/changelog
+                           > ${changelog_gz}
+                   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${changelog_gz})
+add_dependencies(programs changelog)
+install(FILES ${changelog_gz} DESTINATION ${doc_dir})
 # Examples only: nothing under /etc is installed or activated.
 install(DIRECTORY packaging/examples/ DESTINATION ${doc_dir}/examples)
 
@@ -28,7 +39,11 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_CONTACT "Box office maintainers <boxoffice@localhost>")
+# The package's maintainer: set BOX_PACKAGE_CONTACT to the address of whoever builds and
+# answers for the site's packages.
+set(BOX_PACKAGE_CONTACT "Box office maintainers <boxoffice@example.org>"
+    CACHE STRING "Maintainer of the Debian package: name <address>")
+set(CPACK_PACKAGE_CONTACT "${BOX_PACKAGE_CONTACT}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # boxoffice_<version>_<arch>.deb
@@ -37,5 +52,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link (libc, libstdc++, ncursesw) come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "The ticket terminal in three builds (vendr1 for receipt printers, vendrb1\nand vendrp1 for FGL ticket printers), the refund program retka1, the menu\nkorvelt and the programs around them, for Linux text consoles sharing one\ndata directory. Includes mkdemo to create a demo cinema and viewcap to read\nprinter capture files.")
+    "The ticket terminal in three builds (vendr1 for receipt printers, vendrb1\nand vendrp1 for FGL ticket printers), the refund program retka1, the menu\nkorvelt and the programs around them, for Linux text consoles sharing one\ndata directory. Includes mksite to create the site of a new cinema, mkdemo to\ncreate a demo cinema and viewcap to read printer capture files.")
 include(CPack)

@@ -19,6 +19,9 @@ packages=(
   chromium         # the report page is checked in a real browser
   libfuse3-dev     # the slow share of the request-count tests and benchmark
   fuse3            # /dev/fuse's helper and the kernel module's settings
+  lintian          # the package test checks the .deb as Debian does
+  samba            # the file server's example share, run on loopback by the interop test
+  smbclient        # a DOS station's side of that test
 )
 
 # libFuzzer and the sanitizer runtimes of the clang the release offers.

@@ -10,11 +10,11 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
+int usage(std::FILE* to = stderr, int status = 2) {
+  std::fprintf(to,
                "usage: mkdemo [--terminal vendr1|vendrb1|vendrp1] <dir>\n"
                "  writes a demo site into <dir>/data, its printer matching the terminal build\n");
-  return 2;
+  return status;
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     } else if (arg.starts_with("--terminal=")) {
       terminal = arg.substr(11);
     } else if (arg == "--help" || arg == "-h") {
-      return usage();
+      return usage(stdout, 0);
     } else if (arg.starts_with("-")) {
       std::fprintf(stderr, "mkdemo: unknown option %s\n", argv[i]);
       return usage();

@@ -111,7 +111,8 @@ trap 'rm -rf "$root"' EXIT
 if step package build/package.log bash tools/package.sh "$root/deb" &&
    step "package unpack" build/package-unpack.log dpkg-deb -x "$root"/deb/boxoffice_*.deb "$root/root"; then
   echo "-- package tests"
-  if BOX_PACKAGE_ROOT=$root/root ctest --preset package >build/release/ctest-package.log 2>&1; then
+  deb=$(ls "$root"/deb/boxoffice_*.deb)
+  if BOX_PACKAGE_ROOT=$root/root BOX_PACKAGE_DEB=$deb ctest --preset package >build/release/ctest-package.log 2>&1; then
     n=$(grep -c -E '^ *[0-9]+/[0-9]+ Test +#.* Passed ' build/release/ctest-package.log)
     group package "$n" 0
   else

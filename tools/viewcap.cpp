@@ -8,10 +8,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "siteprog/capview.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::printf("usage: viewcap <capture file>\n");
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: viewcap <capture file>\n");
     return 2;

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 
 namespace box {
 
@@ -64,6 +65,12 @@ constexpr int functionKeyNumber(int key) {
   if (key == kKeyF12) return 12;
   return 0;
 }
+
+// The key an escape sequence stands for, given its bytes after ESC ("[1~" is Home), by the
+// forms the Linux console, PuTTY, rxvt and xterm send for the cursor, editing and function
+// keys, whatever the terminal's entry names: 0 for a sequence none of them knows, which the
+// console drops rather than typing its bytes into a field.
+int keyForSequence(std::string_view afterEsc);
 
 // A readable name for test output and logs: "F10", "Ctrl+Left", "'A'", "Ctrl+Q", "127".
 std::string keyName(int key);

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/editor.h"
+#include "console/keys.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -85,6 +86,10 @@ std::string capString(const char* name) {
   return s;
 }
 
+// Ends with a message when the terminal cannot show the screen (at the end of this file, where
+// terminfo's own header may define its many names).
+void refuseTerminalThatCannotDraw(const char* termName, int fd);
+
 class TermConsole final : public Console {
  public:
   TermConsole();
@@ -102,7 +107,8 @@ class TermConsole final : public Console {
 
  private:
   int wait(std::int64_t deadlineMs);
-  int nextKey();  // a key already read by curses, kNoKey when none
+  int nextKey();         // a key already read by curses, kNoKey when none
+  int escapeSequence();  // what follows an ESC that curses did not take as a key
   int translate(int status, wint_t ch);
   void checkSize();
   void drawCells();
@@ -154,6 +160,7 @@ TermConsole::TermConsole() {
   if (!::isatty(inFd_) || !::isatty(outFd_)) throw std::runtime_error("not a terminal");
   const char* termName = std::getenv("TERM");
   if (termName == nullptr || *termName == '\0') throw std::runtime_error("TERM is not set");
+  refuseTerminalThatCannotDraw(termName, outFd_);
   gRestore.fd = outFd_;
   gRestore.haveMode = ::tcgetattr(inFd_, &gRestore.mode) == 0;
   // Ours before curses sets its own, which would leave the cursor shape behind.
@@ -450,7 +457,8 @@ int TermConsole::nextKey() {
     wint_t ch = 0;
     const int status = wget_wch(stdscr, &ch);
     if (status == ERR) return kNoKey;
-    const int key = translate(status, ch);
+    int key = translate(status, ch);
+    if (key == kKeyEsc && status != KEY_CODE_YES) key = escapeSequence();
     if (key == kNoKey) continue;
     if (key == kKeyResize) {
       fullRedraw_ = true;
@@ -460,6 +468,39 @@ int TermConsole::nextKey() {
     if (tooSmall_) continue;  // keys typed at the size message are dropped
     return key;
   }
+}
+
+// Curses hands back an ESC whose sequence its terminfo entry lacks, the rest still to read (it
+// came with the ESC, which curses waited ESCDELAY for). A sequence the common table knows is
+// that key; any other is dropped whole, so "[1~" never lands in a field. An ESC followed by
+// nothing, or by what starts no sequence, is the Esc key.
+int TermConsole::escapeSequence() {
+  wint_t ch = 0;
+  int status = wget_wch(stdscr, &ch);
+  if (status == ERR) return kKeyEsc;
+  if (status == KEY_CODE_YES || (ch != '[' && ch != 'O')) {
+    // A key of its own after the Esc (a second Esc, a letter): it is read next.
+    if (status == KEY_CODE_YES)
+      ungetch(static_cast<int>(ch));
+    else
+      unget_wch(static_cast<wchar_t>(ch));
+    return kKeyEsc;
+  }
+  std::string seq(1, static_cast<char>(ch));
+  // CSI: parameters and intermediates 0x20-0x3F, then one final byte 0x40-0x7E; the Linux
+  // console's F1-F5 put one more letter after a second '['. SS3: one final byte.
+  const bool csi = ch == '[';
+  while (seq.size() < 16) {
+    status = wget_wch(stdscr, &ch);
+    if (status != OK) break;  // cut short: dropped
+    seq += static_cast<char>(ch);
+    if (!csi) break;
+    if (seq == "[[") continue;
+    if (ch >= 0x40 && ch <= 0x7E) break;
+    if (ch < 0x20 || ch > 0x3F) break;
+  }
+  const int key = keyForSequence(seq);
+  return key != 0 ? key : kNoKey;
 }
 
 void TermConsole::startTones(std::int64_t now) {
@@ -563,4 +604,30 @@ void TermConsole::resume() {
 
 std::unique_ptr<Console> openTerminalConsole() { return std::make_unique<TermConsole>(); }
 
+}  // namespace box
+
+// Terminfo's low-level calls; its header defines a macro for every capability name, so it
+// comes last.
+#define box curses_box_
+#include <term.h>
+#undef box
+
+namespace box {
+namespace {
+
+// A terminal that cannot place the cursor (dumb, a printing terminal) cannot show the screen:
+// said in one line before the screen is taken, rather than a blank screen no key leaves.
+// An unknown TERM is left to newterm, which names it.
+void refuseTerminalThatCannotDraw(const char* termName, int fd) {
+  int err = 0;
+  if (setupterm(termName, fd, &err) != OK) return;
+  const bool canDraw = !capString("cup").empty() && tigetflag("hc") <= 0 && tigetflag("gn") <= 0;
+  del_curterm(cur_term);
+  if (!canDraw)
+    throw std::runtime_error(std::string("TERM=") + termName +
+                             " cannot place the cursor, so the screen cannot be drawn; use a "
+                             "terminal such as linux or xterm-256color");
+}
+
+}  // namespace
 }  // namespace box

@@ -126,11 +126,11 @@ Status readExitPasswordOption(std::string& value) {
 }
 
 Status readStoredPassword(std::string& password) {
-  return readTextRecord(kPasswordFile, 1, password, true);
+  return readTextRecord(kPasswordFile, 1, password, true, Sharing::Private);
 }
 
 Status readRefundPasswordOption(std::string& value) {
-  return readTextRecord(kPasswordFile, 3, value, true);
+  return readTextRecord(kPasswordFile, 3, value, true, Sharing::Private);
 }
 
 }  // namespace box

@@ -164,11 +164,12 @@ Status writeExitPasswordOption(std::string_view value) {
 }
 
 Status writeRefundPasswordOption(std::string_view value) {
-  return writeTextRecord(kPasswordFile, 3, value, true);
+  return writeTextRecord(kPasswordFile, 3, value, true, Sharing::Private);
 }
 
 Status writeStoredPassword(std::string_view password) {
-  return writeTextRecord(kPasswordFile, 1, padded(password, kPasswordLength), true);
+  return writeTextRecord(kPasswordFile, 1, padded(password, kPasswordLength), true,
+                         Sharing::Private);
 }
 
 bool passwordMatches(std::string_view typed, std::string_view stored) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "datafiles/counters.h"
 #include "datafiles/feature.h"
@@ -12,6 +13,8 @@
 #include "datafiles/refundtally.h"
 #include "datafiles/schedule.h"
 #include "datafiles/station.h"
+#include "platform/dosname.h"
+#include "platform/file.h"
 
 namespace box {
 namespace {
@@ -70,9 +73,70 @@ struct Category {
   float base;
   float tax;
 };
-const Category kCategories[kCategoryCount] = {
-    {"ADULT", 6.25f, 0.25f},   {"CHILD", 4.00f, 0.25f},   {"SENIOR", 4.50f, 0.25f},
-    {"MATINEE", 4.75f, 0.25f}, {"STUDENT", 5.00f, 0.25f}, {"GROUP", 3.75f, 0.25f},
+
+// What data\QVS.CFG says of a theatre, as far as a new or a demo site sets it.
+struct Theatre {
+  const char* name;
+  const char* manager;
+  const char* street;
+  const char* city;
+  const char* state;
+  const char* postcode;
+  const char* phone;
+  const char* showtimesPhone;
+  const char* ticketHeader;
+  Category categories[kCategoryCount];
+  int blankerMinutes;
+  bool stub, screenNumber, timeSold, taxLine;
+};
+
+const Theatre kDemoTheatre = {
+    .name = "RIVERSIDE PLAZA CINEMA",
+    .manager = "M. HOLLOWAY",
+    .street = "12 CANAL STREET",
+    .city = "RIVERSIDE",
+    .state = "OR",
+    .postcode = "97000",
+    .phone = "555-0100",
+    .showtimesPhone = "555-0199",
+    .ticketHeader = "THANK YOU FOR COMING",
+    .categories = {{"ADULT", 6.25f, 0.25f},
+                   {"CHILD", 4.00f, 0.25f},
+                   {"SENIOR", 4.50f, 0.25f},
+                   {"MATINEE", 4.75f, 0.25f},
+                   {"STUDENT", 5.00f, 0.25f},
+                   {"GROUP", 3.75f, 0.25f}},
+    .blankerMinutes = 5,
+    .stub = true,
+    .screenNumber = true,
+    .timeSold = true,
+    .taxLine = true,
+};
+
+// A new cinema: a name to change, four categories named and not yet priced, tickets with the
+// screen number and the time sold, the screen blanked after 5 idle minutes. The owner sets
+// the rest in setpanel.
+const Theatre kNewTheatre = {
+    .name = "NEW CINEMA",
+    .manager = "",
+    .street = "",
+    .city = "",
+    .state = "",
+    .postcode = "",
+    .phone = "",
+    .showtimesPhone = "",
+    .ticketHeader = "THANK YOU",
+    .categories = {{"ADULT", 0.0f, 0.0f},
+                   {"CHILD", 0.0f, 0.0f},
+                   {"SENIOR", 0.0f, 0.0f},
+                   {"MATINEE", 0.0f, 0.0f},
+                   {"", 0.0f, 0.0f},
+                   {"", 0.0f, 0.0f}},
+    .blankerMinutes = 5,
+    .stub = false,
+    .screenNumber = true,
+    .timeSold = true,
+    .taxLine = false,
 };
 
 class SiteWriter {
@@ -84,8 +148,8 @@ class SiteWriter {
 
   void text(const std::string& name, const ItemWriter& w) { note(w.save(path(name))); }
 
-  void records(const std::string& name, const auto& fill) {
-    Result<RecordFile> f = RecordFile::open(path(name));
+  void records(const std::string& name, const auto& fill, Sharing sharing = Sharing::Site) {
+    Result<RecordFile> f = RecordFile::open(path(name), sharing);
     if (!f) return note(f.status());
     note(fill(*f));
     note(f->close());
@@ -111,40 +175,55 @@ std::string afterPrefix(const std::string& dosName) {
   return dosName.substr(dosName.find('\\') + 1);  // data\SEAT3.DAT -> SEAT3.DAT
 }
 
-void writeTheatreConfig(SiteWriter& site) {
+void writeTheatreConfig(SiteWriter& site, const Theatre& t) {
+  const auto yes = [](bool on) { return on ? "Y" : "N"; };
+  const Category* cats = t.categories;
   ItemWriter w;
   w.line("BOX OFFICE CONFIGURATION");
-  w.line("RIVERSIDE PLAZA CINEMA");
-  w.line("M. HOLLOWAY");
-  w.line("12 CANAL STREET");
-  w.line("RIVERSIDE");
-  w.line("OR");
-  w.line("97000");
-  w.line("555-0100");
-  w.line("555-0199");
+  for (const char* l :
+       {t.name, t.manager, t.street, t.city, t.state, t.postcode, t.phone, t.showtimesPhone})
+    w.line(l);
   w.number(0).endLine();
   for (int c = 0; c < 4; ++c) {
-    w.number(kCategories[c].base).endLine();
-    w.number(kCategories[c].tax).endLine();
+    w.number(cats[c].base).endLine();
+    w.number(cats[c].tax).endLine();
   }
-  w.line("THANK YOU FOR COMING");
-  for (int c = 0; c < 4; ++c) w.line(kCategories[c].name);
-  w.number(5).endLine();  // blank the screen after 5 idle minutes
+  w.line(t.ticketHeader);
+  for (int c = 0; c < 4; ++c) w.line(cats[c].name);
+  w.number(static_cast<float>(t.blankerMinutes)).endLine();
   for (int i = 25; i <= 36; ++i) w.number(0).endLine();
-  w.line("Y");  // 37 stub with each ticket
+  w.line(yes(t.stub));  // 37 stub with each ticket
   w.line("N");
-  w.line("Y");  // 39 screen number
-  w.line("N");  // 40 no advertising message
-  w.line("Y");  // 41 time sold
-  w.line("Y");  // 42 tax line
+  w.line(yes(t.screenNumber));  // 39 screen number
+  w.line("N");                  // 40 no advertising message
+  w.line(yes(t.timeSold));      // 41 time sold
+  w.line(yes(t.taxLine));       // 42 tax line
   w.line("N");
   for (int c = 4; c < 6; ++c) {
-    w.number(kCategories[c].base).endLine();
-    w.number(kCategories[c].tax).endLine();
+    w.number(cats[c].base).endLine();
+    w.number(cats[c].tax).endLine();
   }
-  w.line(kCategories[4].name);
-  w.line(kCategories[5].name);
+  w.line(cats[4].name);
+  w.line(cats[5].name);
   site.text("QVS.CFG", w);
+}
+
+// The rating table: the usual six, R marking its tickets.
+void writeRatings(SiteWriter& site) {
+  ItemWriter ratings;
+  const char* names[6] = {"G", "PG", "PG-13", "R", "NC-17", "NR"};
+  const char* meaning[6] = {"GENERAL AUDIENCES", "PARENTAL GUIDANCE", "PARENTS CAUTIONED",
+                            "RESTRICTED",        "ADULTS ONLY",       "NOT RATED"};
+  for (const char* n : names) ratings.text(n).endLine();
+  for (const char* m : meaning) ratings.text(m).endLine();
+  for (int i = 0; i < 6; ++i) ratings.text(i == 3 ? "Y" : "N").endLine();
+  site.text("RATINGS.DAT", ratings);
+}
+
+void writeLockouts(SiteWriter& site, const std::array<bool, kFeatureCount>& locked) {
+  ItemWriter lockout;
+  for (bool l : locked) lockout.text(l ? "Y" : "N").endLine();
+  site.text("LOCKOUT.DAT", lockout);
 }
 
 void writeFeatures(SiteWriter& site) {
@@ -176,44 +255,50 @@ void writeFeatures(SiteWriter& site) {
     site.records(afterPrefix(seatsFileName(f.slot)), [](RecordFile&) { return Status::ok(); });
     site.records(afterPrefix(attendanceFileName(f.slot)), [](RecordFile&) { return Status::ok(); });
   }
-  ItemWriter lockout;
-  for (bool l : locked) lockout.text(l ? "Y" : "N").endLine();
-  site.text("LOCKOUT.DAT", lockout);
-
-  ItemWriter ratings;
-  const char* names[6] = {"G", "PG", "PG-13", "R", "NC-17", "NR"};
-  const char* meaning[6] = {"GENERAL AUDIENCES", "PARENTAL GUIDANCE", "PARENTS CAUTIONED",
-                            "RESTRICTED",        "ADULTS ONLY",       "NOT RATED"};
-  for (const char* n : names) ratings.text(n).endLine();
-  for (const char* m : meaning) ratings.text(m).endLine();
-  for (int i = 0; i < 6; ++i) ratings.text(i == 3 ? "Y" : "N").endLine();
-  site.text("RATINGS.DAT", ratings);
+  writeLockouts(site, locked);
+  writeRatings(site);
 }
 
-// Terminal n's own printer, pole and second-line settings.
-void writeTerminalSettings(SiteWriter& site, int station, const std::string& printerName) {
+// Terminal n's own printer, pole and second-line settings: the demo's printer and pole, or
+// for a new site none of either (no control sequences, 5 line feeds, no drawer).
+void writeTerminalSettings(SiteWriter& site, int station, const std::string& printerName,
+                           bool demo = true) {
   ItemWriter printer;
-  printer.text(printerName).endLine().number(5).endLine().text("Y").endLine();
+  printer.text(printerName).endLine().number(5).endLine().text(demo ? "Y" : "N").endLine();
   site.text(afterPrefix(printerFileName(station)), printer);
 
   ItemWriter pole;
-  pole.text("Y").endLine().number(1).endLine().text("THANK YOU").endLine().text("Y").endLine();
-  pole.text("NOW SHOWING").endLine().text("Y").endLine().text("Y").endLine();
+  if (demo) {
+    pole.text("Y").endLine().number(1).endLine().text("THANK YOU").endLine().text("Y").endLine();
+    pole.text("NOW SHOWING").endLine().text("Y").endLine().text("Y").endLine();
+  } else {
+    pole.text("N").endLine().number(0).endLine().text("THANK YOU").endLine().text("Y").endLine();
+    pole.text("WELCOME").endLine().text("N").endLine().text("Y").endLine();
+  }
   site.text(afterPrefix(poleFileName(station)), pole);
 
   ItemWriter second;
-  second.text("ASK ABOUT OUR MIDWEEK SPECIALS").endLine();
+  second.text(demo ? "ASK ABOUT OUR MIDWEEK SPECIALS" : "").endLine();
   site.text(afterPrefix(poleSecondLineFileName(station)), second);
+}
+
+// No password before exit or refunds; the password, blank-padded to the 8 characters typed.
+void writeSecurity(SiteWriter& site, std::string_view password) {
+  site.records("OPTIONS.DAT", [](RecordFile& f) { return f.writeText(9, "N"); });
+  site.records(
+      "ZLTPASS.DAT",
+      [&](RecordFile& f) {
+        std::string padded(password.substr(0, 8));
+        padded.resize(8, ' ');
+        Status st = f.writeText(1, padded);
+        return st ? f.writeText(3, "N") : st;
+      },
+      Sharing::Private);
 }
 
 void writeSettings(SiteWriter& site, const std::string& printerName) {
   writeTerminalSettings(site, 1, printerName);
-
-  site.records("OPTIONS.DAT", [](RecordFile& f) { return f.writeText(9, "N"); });
-  site.records("ZLTPASS.DAT", [](RecordFile& f) {
-    Status st = f.writeText(1, "MANAGER ");  // blank-padded to the 8 characters typed
-    return st ? f.writeText(3, "N") : st;
-  });
+  writeSecurity(site, "MANAGER");
 }
 
 void writeCounters(SiteWriter& site) {
@@ -252,19 +337,60 @@ Status writeDemoTerminal(std::string_view dir, int station, std::string_view ter
   return site.status();
 }
 
+namespace {
+
+// <dir>, <dir>/data and <dir>/data/JOURNAL, each made where missing; a data directory there
+// already (in any case) is a site, refused with FileAlreadyOpen before anything is made.
+// With `group`, every folder this makes is that group's, with group write and set-group-id.
+Result<fs::path> makeSiteFolders(std::string_view dir, std::optional<unsigned> group) {
+  std::error_code ec;
+  const fs::path root = fs::absolute(fs::path(dir), ec);
+  if (ec || dir.empty()) return ErrorCode::PathNotFound;
+  const fs::path data = root / "data";
+  if (fs::exists(data, ec) || fs::exists(resolveDosPath((root / "DATA").string()), ec))
+    return ErrorCode::FileAlreadyOpen;
+  std::vector<fs::path> missing;
+  for (fs::path p = root; !p.empty() && !fs::is_directory(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.root_path()) break;
+  }
+  for (auto p = missing.rbegin(); p != missing.rend(); ++p)
+    if (Status st = makeHostFolder(p->string(), group); !st) return st;
+  if (Status st = makeHostFolder(data.string(), group); !st) return st;
+  if (Status st = makeHostFolder((data / "JOURNAL").string(), group); !st) return st;
+  return data;
+}
+
+}  // namespace
+
+Status writeNewSite(std::string_view dir, std::optional<unsigned> group) {
+  Result<fs::path> data = makeSiteFolders(dir, group);
+  if (!data) return data.status();
+  SiteWriter site(*data);
+  writeTheatreConfig(site, kNewTheatre);
+  writeTerminalSettings(site, 1, "", false);
+  writeSecurity(site, "");
+  writeLockouts(site, {});
+  writeRatings(site);
+  // The first ticket of every feature and category is number 1.
+  site.records("TICKNUM.DAT", [](RecordFile& f) {
+    for (int n = 1; n <= kFeatureCount; ++n)
+      for (int c = 1; c <= kCategoryCount; ++c)
+        if (Status st = f.writeSingle(ticketNumberRecord(n, c), 1.0f); !st) return st;
+    return Status::ok();
+  });
+  return site.status();
+}
+
 Status writeDemoSite(std::string_view dir, const DateTime& today, std::string_view terminal) {
   const std::string printerName = demoPrinterFor(terminal);
   if (printerName.empty()) return ErrorCode::InvalidArgument;
-  std::error_code ec;
-  const fs::path root = fs::absolute(fs::path(dir), ec);
-  if (ec) return ErrorCode::PathNotFound;
-  const fs::path data = root / "data";
-  if (fs::exists(data, ec)) return ErrorCode::FileAlreadyOpen;
-  fs::create_directories(data / "JOURNAL", ec);
-  if (ec) return ErrorCode::PathAccess;
+  Result<fs::path> made = makeSiteFolders(dir, std::nullopt);
+  if (!made) return made.status();
+  const fs::path data = *made;
 
   SiteWriter site(data);
-  writeTheatreConfig(site);
+  writeTheatreConfig(site, kDemoTheatre);
   writeFeatures(site);
   writeSettings(site, printerName);
   writeCounters(site);

@@ -10,9 +10,10 @@ namespace {
 bool gDurable = true;
 
 template <class Read>
-Status withRecordFile(std::string_view dosName, bool lock, Read body) {
-  Result<RecordFile> f =
-      lock ? RecordFile::openLocked(dosName, LockWait::Wait) : RecordFile::open(dosName);
+Status withRecordFile(std::string_view dosName, bool lock, Read body,
+                      Sharing sharing = Sharing::Site) {
+  Result<RecordFile> f = lock ? RecordFile::openLocked(dosName, LockWait::Wait, sharing)
+                              : RecordFile::open(dosName, sharing);
   if (!f) return f.code();
   return f->finish(body(*f));
 }
@@ -64,14 +65,15 @@ std::string decodeText(std::span<const std::uint8_t> in) {
   return std::string(reinterpret_cast<const char*>(in.data() + 2), n);
 }
 
-Result<RecordFile> RecordFile::open(std::string_view dosName) {
-  Result<File> f = File::open(dosName, OpenMode::Record);
+Result<RecordFile> RecordFile::open(std::string_view dosName, Sharing sharing) {
+  Result<File> f = File::open(dosName, OpenMode::Record, sharing);
   if (!f) return f.code();
   return RecordFile(std::move(*f));
 }
 
-Result<RecordFile> RecordFile::openLocked(std::string_view dosName, LockWait wait) {
-  Result<File> f = File::openLocked(dosName, OpenMode::Record, wait);
+Result<RecordFile> RecordFile::openLocked(std::string_view dosName, LockWait wait,
+                                          Sharing sharing) {
+  Result<File> f = File::openLocked(dosName, OpenMode::Record, wait, sharing);
   if (!f) return f.code();
   return RecordFile(std::move(*f));
 }
@@ -153,21 +155,27 @@ Status readInt16Record(std::string_view dosName, int record, std::int16_t& value
   });
 }
 
-Status readTextRecord(std::string_view dosName, int record, std::string& value, bool lock) {
-  return withRecordFile(dosName, lock, [&](RecordFile& f) -> Status {
-    Result<std::string> v = f.readText(record);
-    if (!v) return v.status();
-    value = std::move(*v);
-    return Status::ok();
-  });
+Status readTextRecord(std::string_view dosName, int record, std::string& value, bool lock,
+                      Sharing sharing) {
+  return withRecordFile(
+      dosName, lock,
+      [&](RecordFile& f) -> Status {
+        Result<std::string> v = f.readText(record);
+        if (!v) return v.status();
+        value = std::move(*v);
+        return Status::ok();
+      },
+      sharing);
 }
 
 Status writeInt16Record(std::string_view dosName, int record, std::int16_t value, bool lock) {
   return withRecordFile(dosName, lock, [&](RecordFile& f) { return f.writeInt16(record, value); });
 }
 
-Status writeTextRecord(std::string_view dosName, int record, std::string_view value, bool lock) {
-  return withRecordFile(dosName, lock, [&](RecordFile& f) { return f.writeText(record, value); });
+Status writeTextRecord(std::string_view dosName, int record, std::string_view value, bool lock,
+                       Sharing sharing) {
+  return withRecordFile(
+      dosName, lock, [&](RecordFile& f) { return f.writeText(record, value); }, sharing);
 }
 
 }  // namespace box

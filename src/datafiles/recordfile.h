@@ -40,9 +40,10 @@ class RecordFile {
  public:
   RecordFile() = default;
   // Opens read-write, creating the file empty when it is missing.
-  static Result<RecordFile> open(std::string_view dosName);
+  static Result<RecordFile> open(std::string_view dosName, Sharing sharing = Sharing::Site);
   // Opens as `open` does, then takes the whole-file lock.
-  static Result<RecordFile> openLocked(std::string_view dosName, LockWait wait);
+  static Result<RecordFile> openLocked(std::string_view dosName, LockWait wait,
+                                       Sharing sharing = Sharing::Site);
   // For reading under the whole-file lock: read-write when allowed, else read-only (a file
   // this station may not write still reads); a missing file is not created.
   static Result<RecordFile> openLockedForReading(std::string_view dosName, LockWait wait);
@@ -85,10 +86,13 @@ void setDurableCommits(bool on);
 bool durableCommits();
 
 // One value of a record file, opened and closed around it; `lock` takes the whole-file lock
-// (waiting for it) around the access. A failed read leaves `value` as it was.
+// (waiting for it) around the access. A failed read leaves `value` as it was. `sharing` is
+// Private for the password file, which no other user may read.
 Status readInt16Record(std::string_view dosName, int record, std::int16_t& value, bool lock);
-Status readTextRecord(std::string_view dosName, int record, std::string& value, bool lock);
+Status readTextRecord(std::string_view dosName, int record, std::string& value, bool lock,
+                      Sharing sharing = Sharing::Site);
 Status writeInt16Record(std::string_view dosName, int record, std::int16_t value, bool lock);
-Status writeTextRecord(std::string_view dosName, int record, std::string_view value, bool lock);
+Status writeTextRecord(std::string_view dosName, int record, std::string_view value, bool lock,
+                       Sharing sharing = Sharing::Site);
 
 }  // namespace box

@@ -11,7 +11,7 @@ Result<TerminalLock> TerminalLock::acquire(int station) {
 
 Status TerminalLock::release() { return file_.close(); }
 
-Result<SiteLock> SiteLock::acquire() {
+Result<SiteLock> SiteLock::acquire(int* failed) {
   SiteLock site;
   std::vector<TerminalLock> locks;
   for (int n = 1; n <= kStationCount; ++n) {
@@ -21,6 +21,7 @@ Result<SiteLock> SiteLock::acquire() {
     } else if (lock.code() == ErrorCode::PermissionDenied) {
       site.loggedIn_.push_back(n);
     } else {
+      if (failed) *failed = n;
       return lock.code();  // the locks taken so far go with `locks`
     }
   }

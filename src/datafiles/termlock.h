@@ -32,11 +32,12 @@ class TerminalLock {
 
 // Every terminal's lock at once, for the day programs that change what all terminals use.
 // Each lock is tried once (a missing lock file is made); when any terminal is logged in,
-// loggedIn() names them and nothing is held.
+// loggedIn() names them and nothing is held. A lock file that cannot be opened at all gives
+// its error, and `failed` that terminal's number.
 class SiteLock {
  public:
   SiteLock() = default;
-  static Result<SiteLock> acquire();
+  static Result<SiteLock> acquire(int* failed = nullptr);
   const std::vector<int>& loggedIn() const { return loggedIn_; }
   bool held() const { return !locks_.empty(); }
   Status release();

@@ -36,6 +36,7 @@ class MenuRun {
     nextRefreshMs_ = con_.clock().monotonicMs() + kRefreshMs;
     paint(s_, 4, 30, kYellow, kBlue, "VARNOQUIL LITE VERSION");
     paint(s_, 6, 36, kBrightWhite, kBlue, "MAIN MENU");
+    if (!siteHasFeatures()) drawFirstSteps();
     tellFileFault(kOptionsFile, clearMenuShownRecord());
     highlighted_ = firstHighlight(readLastChoice());
     drawMenu();
@@ -97,6 +98,20 @@ class MenuRun {
     drawClockLine();
     refreshBoard();
     return Tick::Done;
+  }
+
+  // A new site has no feature yet: what the owner does first, between the menu and the board.
+  void drawFirstSteps() {
+    paint(s_, 16, 1, kYellow, kBlue,
+          centred("No feature is on sale yet: 4 sets the theatre, prices and printer,"));
+    paint(s_, 17, 1, kYellow, kBlue,
+          centred("1 the features and their showtimes; then F5 starts the day, F1 the terminal."));
+  }
+
+  static std::string centred(std::string_view text) {
+    std::string row(80, ' ');
+    row.replace((80 - text.size()) / 2, text.size(), text);
+    return row;
   }
 
   void drawMenu() {

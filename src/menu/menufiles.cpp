@@ -6,6 +6,7 @@
 
 #include "datafiles/config.h"
 #include "datafiles/counters.h"
+#include "datafiles/feature.h"
 #include "datafiles/itemtext.h"
 #include "datafiles/journal.h"
 #include "datafiles/recordfile.h"
@@ -73,12 +74,21 @@ std::optional<std::string> readSalesDate() {
 std::optional<float> readTerminalTotal() {
   // Opened for input, not as a record file: the board never creates a file that is missing.
   Result<File> f = File::open(terminalTotalFileName(stationNumber()), OpenMode::Input);
-  if (!f) return std::nullopt;
+  // A terminal that has not sold yet has no file: its total is 0, as its records would read.
+  if (!f) return f.code() == ErrorCode::FileNotFound ? std::optional<float>(0.0f) : std::nullopt;
   std::array<std::uint8_t, 4> b{};
   const Result<std::size_t> n = f->readAt(recordOffset(1), b);
   (void)f->close();
   if (!n) return std::nullopt;
   return decodeSingle(std::span(b).first(*n));  // a file cut short reads as 0
+}
+
+bool siteHasFeatures() {
+  std::array<std::string, kFeatureCount> titles;
+  (void)readFeatureTitles(titles);
+  for (const std::string& t : titles)
+    if (t.find_first_not_of(' ') != std::string::npos) return true;
+  return false;
 }
 
 Status removeExitMarker() {

@@ -28,9 +28,12 @@ MenuConfig readMenuConfig();
 
 // The sales date, item 2 of data\log.dat; nothing when it cannot be read.
 std::optional<std::string> readSalesDate();
-// This PC's terminal's money total, record 1 of data\stationN.dat; nothing when it cannot be
-// read.
+// This PC's terminal's money total, record 1 of data\stationN.dat: 0 while the terminal has
+// no such file (it has not sold yet), nothing when it cannot be read.
 std::optional<float> readTerminalTotal();
+
+// Whether any of the twelve feature files holds a title: a new site has none yet.
+bool siteHasFeatures();
 
 // Deletes data\& when it exists.
 Status removeExitMarker();

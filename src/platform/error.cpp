@@ -1,5 +1,7 @@
 #include "platform/error.h"
 
+#include "platform/file.h"
+
 namespace box {
 
 std::string describe(ErrorCode code) {
@@ -35,7 +37,13 @@ std::string describe(ErrorCode code) {
 std::string fileFault(std::string_view dosName, ErrorCode code) {
   std::string text(dosName);
   switch (code) {
-    case ErrorCode::AccessDenied: text += " is read-only or may not be written"; break;
+    case ErrorCode::AccessDenied:
+      text += leadsOutOfSite(dosName) ? " is a link out of the site and is not followed"
+                                      : " is read-only or may not be written";
+      break;
+    case ErrorCode::PathAccess: text += " cannot be opened or locked on this drive"; break;
+    // A file opened to be written is made when missing: what is missing is its folder.
+    case ErrorCode::FileNotFound: text += " cannot be made: its folder is missing"; break;
     case ErrorCode::DiskFull: text += " cannot be written: the disk is full"; break;
     case ErrorCode::PathNotFound: text += " cannot be opened: its folder is missing"; break;
     default: text += " cannot be written"; break;

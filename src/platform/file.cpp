@@ -1,13 +1,17 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/dosname.h"
+#include "platform/replacing.h"
 #include "platform/syscalls.h"
 
 namespace box {
@@ -58,6 +62,8 @@ ErrorCode codeFromErrno(int err, IoContext ctx) {
     case EROFS:
       if (!device) return ErrorCode::AccessDenied;
       return ErrorCode::DeviceUnavailable;
+    // A name that leads out of the site by a link: never followed, so never written.
+    case EXDEV: return device ? ErrorCode::DeviceUnavailable : ErrorCode::AccessDenied;
     case ENOLCK:
     case EOPNOTSUPP:
     case EISDIR:
@@ -74,6 +80,116 @@ int retryOpen(const char* path, int flags, mode_t mode) {
     fd = sys::open(path, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+std::string folderOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string realPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) != nullptr ? std::string(buf) : std::string();
+}
+
+bool within(const std::string& path, const std::string& dir) {
+  if (path.empty() || dir.empty()) return false;
+  if (dir == "/") return true;
+  return path == dir || (path.starts_with(dir) && path[dir.size()] == '/');
+}
+
+// Where a link was met on the last component: it stays in the site when its target lies in
+// the current directory or beside the link, in its own folder or below.
+bool linkStaysInSite(const std::string& path) {
+  const std::string target = realPath(path);
+  return within(target, realPath(".")) || within(target, realPath(folderOf(path)));
+}
+
+// The open of every file of the site. A relative name is resolved beneath the current
+// directory, the site, in the one call the open is anyway: a link leading out of it, absolute
+// or climbing out with "..", fails (EXDEV) and is never followed. Where the kernel has no
+// openat2, the last component is opened without following a link, and its target is looked at
+// only when it is one.
+int openBeneath(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = sys::openBeneath(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int openInSite(const std::string& path, int flags, mode_t mode) {
+  // Whether this kernel resolves beneath a folder: not known until the first open tells, as a
+  // system call filter may refuse openat2 with EPERM, which a real open gives too.
+  enum class Beneath { Unknown, Works, Absent };
+  static Beneath beneath = Beneath::Unknown;
+  if (beneath != Beneath::Absent && !path.starts_with('/')) {
+    const int fd = openBeneath(path.c_str(), flags, mode);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) {
+      beneath = Beneath::Works;
+      return fd;
+    }
+    if (beneath == Beneath::Works) return fd;
+    const int err = errno;
+    const int probe = openBeneath(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (probe >= 0) {
+      sys::close(probe);
+      beneath = Beneath::Works;
+      errno = err;
+      return -1;
+    }
+    beneath = Beneath::Absent;
+  }
+  const int fd = retryOpen(path.c_str(), flags | O_NOFOLLOW, mode);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  if (!linkStaysInSite(path)) {
+    errno = EXDEV;
+    return -1;
+  }
+  return retryOpen(path.c_str(), flags, mode);
+}
+
+// An open that may create the file: tried first without creating it (the one call of every
+// open of a file that is there), and created only when it is missing, so that this station
+// knows the file is its own new one.
+int openOrCreate(const std::string& path, int flags, mode_t mode, bool& created) {
+  created = false;
+  for (;;) {
+    const int fd = openInSite(path, flags & ~O_CREAT, mode);
+    if (fd >= 0 || errno != ENOENT || (flags & O_CREAT) == 0) return fd;
+    const int made = openInSite(path, flags | O_CREAT | O_EXCL, mode);
+    if (made >= 0) {
+      created = true;
+      return made;
+    }
+    if (errno != EEXIST) return made;  // made by another station meanwhile: open that one
+  }
+}
+
+// Best effort: a user outside the group cannot give a file to it; the file is written all the
+// same, with the group it has.
+void giveGroup(int fd, gid_t gid) {
+  if (::fchown(fd, static_cast<uid_t>(-1), gid) != 0) return;
+}
+
+// The rights of a file this station writes. A new file takes the group of its folder and
+// read and write for that group when the folder is the group's to write, whatever the umask
+// made of it; a private file loses every right of others (0600, or 0660 on a shared site).
+// Failures are left: the file is written all the same, with the rights it has.
+void giveSiteRights(int fd, const std::string& path, const struct stat& st, Sharing sharing,
+                    bool created) {
+  mode_t mode = st.st_mode & 07777;
+  if (created) {
+    struct stat folder {};
+    if (sys::stat(folderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0) {
+      if (st.st_gid != folder.st_gid) giveGroup(fd, folder.st_gid);
+      mode |= S_IRGRP | S_IWGRP;
+    }
+  }
+  if (sharing == Sharing::Private) mode &= created && (mode & S_IWGRP) == 0 ? ~077u : ~07u;
+  if (mode != (st.st_mode & 07777) && (created || st.st_uid == ::geteuid()))
+    (void)::fchmod(fd, mode);
 }
 
 // Byte ranges [first, last) of a lock table; last = kEnd for a lock to the end of the file.
@@ -152,35 +268,40 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-Result<File> File::open(std::string_view dosName, OpenMode mode) {
+Result<File> File::open(std::string_view dosName, OpenMode mode, Sharing sharing) {
+  return openHost(resolveDosPath(dosName), mode, sharing);
+}
+
+Result<File> File::openHost(std::string hostPath, OpenMode mode, Sharing sharing) {
   File f;
-  f.hostPath_ = resolveDosPath(dosName);
+  f.hostPath_ = std::move(hostPath);
   f.mode_ = mode;
   // Close-on-exec: a child or a restarted program must not inherit our open files, because
   // an inherited descriptor would keep our locks alive after we released them.
   const int base = O_CLOEXEC | O_NOCTTY;
-  const char* path = f.hostPath_.c_str();
+  const std::string& path = f.hostPath_;
   int fd = -1;
+  bool created = false;
   switch (mode) {
     case OpenMode::Input:
       // Read-write when allowed: only a write lock excludes a DOS station's lock on a server.
-      fd = retryOpen(path, base | O_RDWR, 0);
+      fd = openInSite(path, base | O_RDWR, 0);
       if (fd >= 0) {
         f.writable_ = true;
       } else if (errno == EACCES || errno == EROFS || errno == EPERM) {
-        fd = retryOpen(path, base | O_RDONLY, 0);
+        fd = openInSite(path, base | O_RDONLY, 0);
       }
       break;
     case OpenMode::Output:
-      fd = retryOpen(path, base | O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      fd = openOrCreate(path, base | O_WRONLY | O_CREAT | O_TRUNC, 0666, created);
       f.writable_ = true;
       break;
     case OpenMode::Append:  // no O_APPEND: appends go to the end read under the lock
-      fd = retryOpen(path, base | O_WRONLY | O_CREAT, 0666);
+      fd = openOrCreate(path, base | O_WRONLY | O_CREAT, 0666, created);
       f.writable_ = true;
       break;
     case OpenMode::Record:
-      fd = retryOpen(path, base | O_RDWR | O_CREAT, 0666);
+      fd = openOrCreate(path, base | O_RDWR | O_CREAT, 0666, created);
       f.writable_ = true;
       break;
   }
@@ -190,11 +311,13 @@ Result<File> File::open(std::string_view dosName, OpenMode mode) {
   struct stat st {};
   if (sys::fstat(fd, &st) < 0) return codeFromErrno(errno, IoContext::Open);
   if (S_ISDIR(st.st_mode)) return ErrorCode::PathAccess;
+  if (created || sharing == Sharing::Private) giveSiteRights(fd, path, st, sharing, created);
   return f;
 }
 
-Result<File> File::openLocked(std::string_view dosName, OpenMode mode, LockWait wait) {
-  Result<File> f = open(dosName, mode);
+Result<File> File::openLocked(std::string_view dosName, OpenMode mode, LockWait wait,
+                              Sharing sharing) {
+  Result<File> f = open(dosName, mode, sharing);
   if (!f) return f;
   if (Status st = f->lockWhole(wait); !st) {
     (void)f->close();
@@ -425,51 +548,35 @@ std::string temporaryName(const std::string& hostPath) {
          ".new";
 }
 
-std::string folderOf(const std::string& hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : hostPath.substr(0, slash);
-}
-
 }  // namespace
 
-Status replaceFile(std::string_view dosName, std::string_view bytes) {
-  const std::string path = resolveDosPath(dosName);
+Result<int> openReplacement(const std::string& path, Sharing sharing, std::string& temp) {
   // A file this station may not write (read-only, no permission) is not replaced either,
-  // though the folder would let the rename through.
+  // though the folder would let the rename through; nor is a link out of the site.
   struct stat old {};
   const bool exists = sys::stat(path.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return ErrorCode::PathAccess;
   if (exists && sys::access(path.c_str(), W_OK) < 0) return codeFromErrno(errno, IoContext::Open);
-  const std::string temp = temporaryName(path);
-  const int fd = retryOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (struct stat link{};
+      ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && !linkStaysInSite(path))
+    return ErrorCode::AccessDenied;
+  temp = temporaryName(path);
+  const int fd = openInSite(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return codeFromErrno(errno, IoContext::Open);
+  if (exists) {
+    // The old file's group and mode: the next station's user may write it as before.
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_gid != old.st_gid) giveGroup(fd, old.st_gid);
+    mode_t mode = old.st_mode & 07777;
+    if (sharing == Sharing::Private) mode &= ~07u;
+    (void)::fchmod(fd, mode);
+  } else if (struct stat now{}; ::fstat(fd, &now) == 0) {
+    giveSiteRights(fd, path, now, sharing, true);
+  }
+  return fd;
+}
 
-  const auto fail = [&](ErrorCode code) {
-    sys::close(fd);
-    sys::unlink(temp.c_str());
-    return Status(code);
-  };
-  if (exists) (void)::fchmod(fd, old.st_mode & 07777);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        sys::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(codeFromErrno(errno, IoContext::Write));
-    }
-    if (n == 0) return fail(ErrorCode::DiskFull);
-    done += static_cast<std::size_t>(n);
-  }
-  // Durable before it takes the name: after a power cut the name holds the old file or the
-  // whole new one.
-  if (sys::fdatasync(fd) < 0 && errno != EINVAL)
-    return fail(codeFromErrno(errno, IoContext::Write));
-  if (sys::close(fd) < 0 && errno != EINTR) {
-    const int err = errno;
-    sys::unlink(temp.c_str());
-    return codeFromErrno(err, IoContext::Write);
-  }
+Status renameReplacement(const std::string& temp, const std::string& path) {
   if (sys::rename(temp.c_str(), path.c_str()) < 0) {
     const int err = errno;
     sys::unlink(temp.c_str());
@@ -485,10 +592,63 @@ Status replaceFile(std::string_view dosName, std::string_view bytes) {
   return Status::ok();
 }
 
+Status replaceFile(std::string_view dosName, std::string_view bytes, Sharing sharing) {
+  Result<FileReplacement> r = FileReplacement::begin(resolveDosPath(dosName), sharing);
+  if (!r) return r.status();
+  (void)r->write(bytes);  // a failed write is the commit's failure
+  return r->commit();
+}
+
 Status removeFile(std::string_view dosName) {
   const std::string path = resolveDosPath(dosName);
   if (sys::unlink(path.c_str()) < 0) return codeFromErrno(errno, IoContext::Remove);
   return Status::ok();
+}
+
+Status makeFolder(std::string_view dosName, std::optional<unsigned> group) {
+  return makeHostFolder(resolveDosPath(dosName), group);
+}
+
+Status makeHostFolder(const std::string& path, std::optional<unsigned> group) {
+  if (::mkdir(path.c_str(), 0777) < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err == EEXIST && sys::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return Status::ok();
+    return codeFromErrno(err, IoContext::Open);
+  }
+  // What was made is changed through a descriptor of its own: the rights reach that folder.
+  const int fd = retryOpen(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return codeFromErrno(errno, IoContext::Open);
+  struct stat st {};
+  Status result;
+  if (sys::fstat(fd, &st) == 0) {
+    std::optional<gid_t> gid;
+    if (group) {
+      gid = static_cast<gid_t>(*group);
+    } else if (struct stat parent{};
+               sys::stat(folderOf(path).c_str(), &parent) == 0 && (parent.st_mode & S_IWGRP)) {
+      gid = parent.st_gid;
+    }
+    if (gid) {
+      if (st.st_gid != *gid && ::fchown(fd, static_cast<uid_t>(-1), *gid) < 0)
+        result = codeFromErrno(errno, IoContext::Write);
+      if (::fchmod(fd, (st.st_mode & 0777) | S_ISGID | S_IRWXG) < 0 && result)
+        result = codeFromErrno(errno, IoContext::Write);
+    }
+  }
+  sys::close(fd);
+  return result;
+}
+
+bool leadsOutOfSite(std::string_view dosName) {
+  const int fd =
+      openInSite(resolveDosPath(dosName), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd >= 0) {
+    sys::close(fd);
+    return false;
+  }
+  return errno == EXDEV;
 }
 
 bool fileExists(std::string_view dosName) {

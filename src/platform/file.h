@@ -1,5 +1,12 @@
 // Files and locks of the shared data directory.
 //
+// Every file of a site is shared by the users of its PCs. A file this station makes takes the
+// group of its folder and read and write for that group when the folder is the group's to
+// write, whatever this user's umask; a replaced file keeps its group and mode. A private file
+// (the password) is never readable by others. A name leading out of the site (the current
+// directory) by a symbolic link is refused as a file this station may not write (77), and the
+// link is never followed.
+//
 // Locks are open-file-description locks (F_OFD_*): they belong to one open file, so another
 // descriptor of the same file being closed elsewhere in the program does not drop them, and
 // they reach NFS and SMB servers, where they exclude the byte-range locks of DOS stations.
@@ -14,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +39,11 @@ enum class OpenMode {
 };
 
 enum class LockWait { Try, Wait };
+
+// Who may read a file this station makes or writes: the site's users (the group of its
+// folder, when that is the group's to write), or only them and never others (0600, 0660 on a
+// group-shared site): the password file.
+enum class Sharing { Site, Private };
 
 // Bytes of one record and where a record range lies, as a DOS station locks it.
 inline constexpr std::uint64_t kRecordBytes = 128;
@@ -50,10 +63,15 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  static Result<File> open(std::string_view dosName, OpenMode mode);
+  static Result<File> open(std::string_view dosName, OpenMode mode,
+                           Sharing sharing = Sharing::Site);
+  // The same for a host path taken as it is written (a report named on the command line).
+  static Result<File> openHost(std::string hostPath, OpenMode mode,
+                               Sharing sharing = Sharing::Site);
   // Open, then the whole-file lock: "open, retrying while refused" is this one step here. A
   // lock refused or failed closes the file again.
-  static Result<File> openLocked(std::string_view dosName, OpenMode mode, LockWait wait);
+  static Result<File> openLocked(std::string_view dosName, OpenMode mode, LockWait wait,
+                                 Sharing sharing = Sharing::Site);
 
   bool isOpen() const { return fd_ >= 0; }
   const std::string& hostPath() const { return hostPath_; }
@@ -124,7 +142,30 @@ Result<bool> lockConflict(std::string_view dosName);
 // file keeps its spelling on disk (and its permissions); a new one is named in upper case. A
 // file this station may not write is refused (77) like a write to it. Any failure (61 disk
 // full, 77 access denied, ...) leaves the old file as it was and no temporary file behind.
-Status replaceFile(std::string_view dosName, std::string_view bytes);
+// The temporary file takes the old file's group and mode, or the site's rights for a new one.
+Status replaceFile(std::string_view dosName, std::string_view bytes,
+                   Sharing sharing = Sharing::Site);
+
+// The two ends of a whole-file replace, shared by replaceFile and FileReplacement
+// (replacing.h). openReplacement refuses a target as replaceFile does (a folder 75, a file
+// this station may not write, a link out of the site 77) and otherwise makes the hidden
+// temporary file beside it, named in `temp`, with the rights the target is to keep or get;
+// renameReplacement gives the flushed and closed temporary file the target's name and makes
+// that durable, or removes it.
+Result<int> openReplacement(const std::string& hostPath, Sharing sharing, std::string& temp);
+Status renameReplacement(const std::string& temp, const std::string& hostPath);
+
+// Makes a folder of the site; one that exists already is Ok. In a folder that its group may
+// write, the new folder takes that group, group write and the set-group-id bit, so that what
+// is made in it belongs to the group as well. `group` (a group id) gives it that group and
+// those rights whatever its parent is.
+Status makeFolder(std::string_view dosName, std::optional<unsigned> group = std::nullopt);
+// The same for a host path taken as it is written (a site being made).
+Status makeHostFolder(const std::string& hostPath, std::optional<unsigned> group = std::nullopt);
+
+// Whether the name leads out of the site (the current directory) by a symbolic link, so that
+// an open of it is refused (77). Looks only when asked: for the message that names the file.
+bool leadsOutOfSite(std::string_view dosName);
 
 // Deletes a file (53 when missing).
 Status removeFile(std::string_view dosName);

@@ -7,10 +7,12 @@
 // is gone: a reader meets the old file or the whole new one, never part of either.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/file.h"
 
 namespace box {
 
@@ -25,9 +27,10 @@ class FileReplacement {
   FileReplacement& operator=(const FileReplacement&) = delete;
 
   // Starts replacing the file at `hostPath`, a path of this machine as the operator typed
-  // it (not a DOS name: its spelling is kept). A target this station may not write is refused
-  // (77) like a write to it, before anything is made.
-  static Result<FileReplacement> begin(std::string_view hostPath);
+  // it (not a DOS name: its spelling is kept). A target this station may not write, or a link
+  // out of the site, is refused (77) like a write to it, before anything is made; the new
+  // file gets the old one's group and mode, or a new file's rights on the site.
+  static Result<FileReplacement> begin(std::string_view hostPath, Sharing sharing = Sharing::Site);
 
   // Appends to the temporary file. After a failure later writes do nothing and finish()
   // gives the first failure.
@@ -48,6 +51,7 @@ class FileReplacement {
   void closeAndRemove();
 
   int fd_ = -1;
+  std::uint64_t written_ = 0;
   std::string target_;
   std::string temp_;
   Status first_;

@@ -1,7 +1,9 @@
 #include "platform/syscalls.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -35,6 +37,28 @@ int open(const char* path, int flags, mode_t mode) {
     }
   }
   return ::open(path, flags, mode);
+}
+int openBeneath(const char* path, int flags, mode_t mode) {
+  if (injected(Sys::Open)) return -1;
+  if (gInjector != nullptr && (flags & O_ACCMODE) != O_RDONLY) {
+    if (const int err = gInjector->onWritingOpen(path); err != 0) {
+      errno = err;
+      return -1;
+    }
+  }
+#ifdef SYS_openat2
+  struct open_how how {};
+  how.flags = static_cast<__u64>(static_cast<unsigned>(flags));
+  how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
+#else
+  (void)path;
+  (void)flags;
+  (void)mode;
+  errno = ENOSYS;
+  return -1;
+#endif
 }
 int close(int fd) {
   if (injected(Sys::Close)) {

@@ -48,6 +48,10 @@ namespace sys {
 // Thin wrappers: same contract as the call they are named after (-1 and errno on failure).
 // None of them retries on EINTR; the callers decide.
 int open(const char* path, int flags, mode_t mode = 0);
+// open, with the path resolved only beneath the current directory (openat2 RESOLVE_BENEATH):
+// a name or link leading out of it fails with EXDEV. ENOSYS where the kernel lacks openat2.
+// Counted and failed as an open.
+int openBeneath(const char* path, int flags, mode_t mode = 0);
 int close(int fd);
 ssize_t read(int fd, void* buf, std::size_t n);
 ssize_t pread(int fd, void* buf, std::size_t n, off_t off);

@@ -1,5 +1,7 @@
 #include "siteprog/reportrun.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "console/cp437.h"
@@ -83,7 +85,12 @@ bool ReportOutput::open(const std::string& hostPath, std::string& reason) {
   toStdout_ = hostPath == "-";
   stdoutFailed_ = false;
   if (toStdout_) return true;
+  // Made as every file of the site is: the group's rights, and no link out of it followed.
   Result<FileReplacement> f = FileReplacement::begin(hostPath);
+  if (!f && leadsOutOfSite(hostPath)) {
+    reason = fileFault(hostPath, f.code());
+    return false;
+  }
   if (!f) return failed(f.status(), reason);
   file_ = std::move(*f);
   return true;

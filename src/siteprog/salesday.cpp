@@ -20,6 +20,12 @@ namespace box {
 
 namespace {
 
+// fileExists answers for files only.
+bool journalFolderThere() {
+  std::error_code ec;
+  return std::filesystem::is_directory(resolveDosPath(kJournalFolder), ec);
+}
+
 std::string twoDigits(int v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", v % 100);
@@ -244,7 +250,7 @@ std::optional<DayFileRefusal> firstUnwritableDayFile(const DateTime& day) {
   // The data folder takes the new pointer file and the counters not there yet; the journal
   // folder takes the new journal. A probe file is made and removed in each.
   std::vector<std::string> folders{"data"};
-  if (fileExists(kJournalFolder)) folders.emplace_back(kJournalFolder);
+  if (journalFolderThere()) folders.emplace_back(kJournalFolder);
   for (const std::string& folder : folders) {
     const std::string probe = folder + "\\LOG.NEW";
     const bool existed = fileExists(probe);
@@ -280,10 +286,9 @@ Result<DayStarted> startSalesDay(const DateTime& day, DayFileRefusal& fault) {
     (void)removeFile(kNewPointerFile);
     return st;
   };
-  if (!fileExists(kJournalFolder)) {
-    std::error_code ec;
-    std::filesystem::create_directories(resolveDosPath(kJournalFolder), ec);
-    if (ec) return fail(std::string(kJournalFolder), codeFromErrno(ec.value(), IoContext::Open));
+  if (!journalFolderThere()) {
+    // Made as every folder of the site is: its group's, for every station's user to write.
+    if (Status st = makeFolder(kJournalFolder); !st) return fail(std::string(kJournalFolder), st);
     undo.madeFolder(std::string(kJournalFolder));
   }
   {

@@ -35,11 +35,12 @@ std::vector<std::string> terminalBusyLines(const std::vector<int>& stations) {
 
 // Every terminal's lock, or the message that says why not; nothing is held then.
 std::optional<SiteLock> lockEveryTerminal(Console& console, const char* title) {
-  Result<SiteLock> site = SiteLock::acquire();
+  int failed = 1;
+  Result<SiteLock> site = SiteLock::acquire(&failed);
   if (!site) {
-    showMessage(
-        console, title,
-        lines({"A terminal lock file data\\vendrN.dat cannot be opened:", describe(site.code())}));
+    showMessage(console, title,
+                lines({"A terminal's lock file cannot be opened:",
+                       fileFault(terminalLockFileName(failed), site.code())}));
     return std::nullopt;
   }
   if (!site->held()) {
@@ -98,9 +99,12 @@ int runDayStart(Console& console) {
   const Result<std::string> journal = nextJournalName(today);
   put(s, 5, 6, kYellow, kBlue, "New journal       " + journal.valueOr("(none free)"));
   if (JournalPointer open; readJournalPointer(open)) {
+    // A day whose journal has no line yet gets the same name again: nothing is kept.
+    const bool kept = fileExists(open.journalName);
     put(s, 7, 6, kBrightWhite, kBlue,
-        "The sales day " + open.salesDate + " is still open; its journal");
-    put(s, 8, 6, kBrightWhite, kBlue, open.journalName + " is kept.");
+        "The sales day " + open.salesDate +
+            (kept ? " is still open; its journal" : " is still open."));
+    if (kept) put(s, 8, 6, kBrightWhite, kBlue, open.journalName + " is kept.");
   }
   int row = 10;
   for (std::string_view text :

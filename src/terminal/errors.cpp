@@ -126,7 +126,9 @@ Continuation showSaleRefused(TerminalContext& ctx, ErrorCode code, const std::st
       s.color(kBrightWhite, kBlack);
       s.cls();
       put(s, 10, 15, kBrightWhite, kBlack, "CANNOT WRITE " + upperAscii(file));
-      put(s, 11, 15, kBrightWhite, kBlack, "THE FILE IS READ-ONLY OR ACCESS IS DENIED");
+      put(s, 11, 15, kBrightWhite, kBlack,
+          leadsOutOfSite(file) ? "THE FILE IS A LINK OUT OF THE SITE"
+                               : "THE FILE IS READ-ONLY OR ACCESS IS DENIED");
       put(s, 12, 15, kBrightWhite, kBlack, "NO TICKET WAS SOLD");
       put(s, 14, 15, kBlack, kLightGrey, " PRESS ANY KEY ");
       readKeyWithCursor(ctx.console);

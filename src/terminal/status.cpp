@@ -1,11 +1,15 @@
 // The status line, the password box and the screens that end or restart the terminal.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <initializer_list>
 
 #include "console/editor.h"
 #include "datafiles/config.h"
 #include "datafiles/mask.h"
 #include "datafiles/station.h"
+#include "platform/dosname.h"
+#include "platform/file.h"
 #include "platform/memory.h"
 #include "terminal/parts.h"
 #include "terminal/termdata.h"
@@ -150,10 +154,30 @@ void showNotInitialised(Console& console, std::string_view reason) {
       reason);
 }
 
-void showAlreadyRunning(Console& console) {
-  showEndingScreen(console, {{3, 17, "*** TERMINAL ALREADY RUNNING OR SHARE ERROR ***"},
-                             {5, 33, "Recommendation:"},
-                             {6, 14, "SHARE.EXE is not loaded in memory or Terminal is in use."}});
+void showAlreadyRunning(Console& console, std::string_view reason) {
+  showEndingScreen(console,
+                   {{3, 17, "*** TERMINAL ALREADY RUNNING OR SHARE ERROR ***"},
+                    {5, 33, "Recommendation:"},
+                    {6, 14, "SHARE.EXE is not loaded in memory or Terminal is in use."}},
+                   reason);
+}
+
+std::string startupFault(std::string_view dosName, ErrorCode code) {
+  switch (code) {
+    case ErrorCode::PermissionDenied:  // another station's hold: the screen itself says so
+    case ErrorCode::ReadPastEnd: return {};
+    case ErrorCode::FileNotFound:
+    case ErrorCode::PathNotFound: {
+      // A missing file alone is no fault here; a missing folder is (a share not mounted).
+      const std::size_t slash = dosName.rfind('\\');
+      const std::string folder(slash == std::string_view::npos ? "." : dosName.substr(0, slash));
+      std::error_code ec;
+      if (std::filesystem::is_directory(resolveDosPath(folder), ec)) return {};
+      return std::string(dosName) + " cannot be opened: the folder " + folder +
+             " is missing or not mounted (" + describe(code) + ")";
+    }
+    default: return fileFault(dosName, code);
+  }
 }
 
 }  // namespace box

@@ -255,22 +255,26 @@ Continuation performStep(TerminalContext& ctx, Step step) {
       (void)checkTerminal(ctx, readPoleInto(ctx, 7));
       return Continuation::at(Step::TerminalLock);
     case Step::TerminalLock:
-      if (!acquireTerminalLock(ctx)) {
+      if (const Status lock = acquireTerminalLock(ctx); !lock) {
         s.cls();
         ctx.console.beep();
-        showAlreadyRunning(ctx.console);
+        showAlreadyRunning(ctx.console,
+                           startupFault(terminalLockFileName(stationNumber()), lock.code()));
+        ctx.refused = true;
         return Continuation::end();
       }
       settleInterruptedSale(ctx);
       return Continuation::at(Step::JournalPointer);
     case Step::JournalPointer:
-      if (!readJournalPointerInto(ctx)) {
+      if (const Status day = readJournalPointerInto(ctx); !day) {
         JournalPointer pointer;
         std::string refused;
         (void)readJournalPointer(pointer, &refused);
         s.cls();
-        showNotInitialised(ctx.console,
-                           refused.empty() ? std::string() : journalPointerFault(refused));
+        showNotInitialised(ctx.console, !refused.empty()
+                                            ? journalPointerFault(refused)
+                                            : startupFault(kJournalPointerFile, day.code()));
+        ctx.refused = true;
         return Continuation::end();
       }
       return Continuation::at(Step::ScreenReset);
@@ -399,7 +403,7 @@ RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
     const Continuation c = perform(ctx, step);
     if (c.how == Continue::Restart) break;
     if (c.how == Continue::End) {
-      end = RunEnd::End;
+      end = ctx.refused ? RunEnd::Refused : RunEnd::End;
       break;
     }
     // Resume after a step's own work: its next step is the sale loop's wait again.
@@ -421,15 +425,16 @@ int runTerminal(TerminalBuild build, int argc, char** argv) {
     return 1;
   }
   const BuildTraits& traits = buildTraits(build);
+  RunEnd end = RunEnd::Restart;
   try {
-    while (runTerminalOnce(*console, traits, args) == RunEnd::Restart) {
+    while ((end = runTerminalOnce(*console, traits, args)) == RunEnd::Restart) {
     }
   } catch (const std::exception& e) {
     console.reset();  // the terminal is given back before the message
     std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "vendr1", e.what());
     return 1;
   }
-  return 0;
+  return end == RunEnd::Refused ? 1 : 0;
 }
 
 }  // namespace box

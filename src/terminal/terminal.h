@@ -174,7 +174,9 @@ struct Continuation {
   friend constexpr bool operator==(const Continuation&, const Continuation&) = default;
 };
 
-enum class RunEnd { Restart, End };
+// Refused: the run could not start (another copy holds the terminal's lock, the lock file
+// cannot be opened, the day is not initialised); the program then ends with status 1.
+enum class RunEnd { Restart, End, Refused };
 
 // Everything one run works with.
 struct TerminalContext {
@@ -197,6 +199,8 @@ struct TerminalContext {
   // checkLibrary). The step goes no further than its next question to the cashier and
   // returns it as its continuation; nothing waits for a key once it is set.
   std::optional<Continuation> ending;
+  // The run ended at a start-up screen, not by the cashier.
+  bool refused = false;
 
   Screen& screen() { return console.screen(); }
   // `next`, unless the run is ending.
@@ -262,7 +266,12 @@ std::string askPassword(TerminalContext& ctx, std::string& storedPassword);
 void showSharingViolation(TerminalContext& ctx);
 // `reason`, when given, stands on the status line (row 25).
 void showNotInitialised(Console& console, std::string_view reason = {});
-void showAlreadyRunning(Console& console);
+// `reason` names the file and what is wrong when the refusal is no other station's hold.
+void showAlreadyRunning(Console& console, std::string_view reason = {});
+// The reason a start-up screen shows for a file it could not open: empty for another
+// station's hold (70), else the file and what is wrong with it ("data\VENDR2.DAT is read-only
+// or may not be written (77 access denied)", "... its folder data is missing ...").
+std::string startupFault(std::string_view dosName, ErrorCode code);
 
 // ---- errors ----
 // The terminal's reaction to a failure in one of its steps, the sale commit or the pole.

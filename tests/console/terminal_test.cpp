@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
 
 #include "console/keys.h"
 #include "support/pty_harness.h"
@@ -85,6 +86,41 @@ void checkKeys(const char* term, bool ctrlArrows) {
 
 TEST(TerminalKeys, XtermSequences) { checkKeys("xterm-256color", true); }
 TEST(TerminalKeys, LinuxConsoleSequences) { checkKeys("linux", false); }
+
+// The editing keys as the Linux console, PuTTY and rxvt send them reach the programs as those
+// keys whatever TERM says.
+TEST(TerminalKeys, OtherTerminalsEditingKeysWorkUnderEveryTerm) {
+  const std::pair<const char*, const char*> sent[] = {
+      {"\x1b[1~", "Home (-71)"}, {"\x1b[4~", "End (-79)"},  {"\x1b[2~", "Ins (-82)"},
+      {"\x1b[3~", "Del (-83)"},  {"\x1b[7~", "Home (-71)"}, {"\x1b[8~", "End (-79)"},
+      {"\x1bOH", "Home (-71)"},  {"\x1b[F", "End (-79)"},   {"\x1b[[A", "F1 (-59)"},
+      {"\x1b[11~", "F1 (-59)"},
+  };
+  for (const char* term : {"xterm", "xterm-256color", "linux"}) {
+    PtyProcess p(kDemo, on(term));
+    waitReady(p);
+    for (const auto& [bytes, echo] : sent) {
+      p.sendText("~");
+      ASSERT_TRUE(p.waitForText(22, 8, "'~' (126)", kWait)) << term << p.dump();
+      p.sendBytes(bytes);
+      EXPECT_TRUE(p.waitForText(22, 8, echo, kWait)) << term << " " << bytes + 1 << p.dump();
+    }
+    p.sendKey(kKeyF10);
+    EXPECT_EQ(p.waitExit(kWait), 0);
+  }
+}
+
+TEST(TerminalKeys, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeTheScreen) {
+  for (const char* program : {"/vendr1", "/korvelt", "/consoledemo"}) {
+    PtyProcess p(std::string(BOX_BIN_DIR) + program, on("dumb"));
+    EXPECT_EQ(p.waitExit(kWait), 1) << program;
+    p.pump(0);
+    // One line, where the cursor stood: the screen was never taken over or cleared.
+    EXPECT_NE(p.rowText(1).find(std::string(program + 1) + ": TERM=dumb cannot place the cursor"),
+              std::string::npos)
+        << p.dump();
+  }
+}
 
 TEST(TerminalKeys, CharacterMissingFromCodePageIsRefusedWithTone) {
   PtyProcess p(kDemo, on("xterm-256color"));

@@ -180,9 +180,9 @@ TEST_F(Site, TwoTerminalsSellTheSameFeatureAtOnce) {
   EXPECT_EQ(single(data / "TICKNUM.DAT", 30), 1003.0f);
   // A sale is booked before it prints: the last tickets may still be on their way.
   for (int tries = 0; tries < 300; ++tries) {
-    const std::string one = slurp(dir_ / "lpt1.out"), two = slurp(dir_ / "lpt2.out");
-    if (count(one, "ADULT $ 6.50 - # ") == 3 && count(one, "SENIOR $ 4.75 - # ") == 3 &&
-        count(two, "ADULT $ 6.50 - # ") == 6)
+    const std::string soFar1 = slurp(dir_ / "lpt1.out"), soFar2 = slurp(dir_ / "lpt2.out");
+    if (count(soFar1, "ADULT $ 6.50 - # ") == 3 && count(soFar1, "SENIOR $ 4.75 - # ") == 3 &&
+        count(soFar2, "ADULT $ 6.50 - # ") == 6)
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -229,8 +229,8 @@ TEST_F(Site, MenuOnPcTwoStartsAndWatchesTerminalTwo) {
   PtyProcess menu(BOX_BIN_DIR "/korvelt", o);
   ASSERT_TRUE(menu.waitForText(20, 9, " TERMINAL #2 ", kWait)) << menu.dump();
   ASSERT_TRUE(menu.waitForText(21, 5, "    AVAILABLE    ", kWait)) << menu.dump();
-  EXPECT_TRUE(menu.waitForText(22, 5, " TOTAL           ", kWait))
-      << "terminal 2 has no total yet, whatever terminal 1's\n"
+  EXPECT_TRUE(menu.waitForText(22, 5, " TOTAL $    0.00 ", kWait))
+      << "terminal 2 has sold nothing yet, whatever terminal 1 sold\n"
       << menu.dump();
   menu.sendKey(kKeyF1);
   ASSERT_TRUE(menu.waitForText(25, 1, "  Terminal #2 ", kWait)) << menu.dump();

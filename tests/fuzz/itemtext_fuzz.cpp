@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   box::fuzz::Input in(data, size);
   std::string reads(in.text());
-  if (reads.empty()) reads = "f";
+  if (reads.empty()) reads.push_back('f');
   auto reader = box::ItemReader::fromBytes(in.rest());
   std::string field;
   float number = 0;

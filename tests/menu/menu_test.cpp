@@ -42,6 +42,21 @@ TEST_F(Menu, DrawsItemsTitleAndVersionLine) {
   EXPECT_FALSE(con.cursorVisible());
 }
 
+TEST_F(Menu, ASiteWithoutFeaturesSaysWhatToDoFirst) {
+  writeJournalPointer("03-14-2003");
+  runOnce();
+  const std::string hint = con.rowText(16) + con.rowText(17);
+  for (const char* step : {"No feature is on sale yet", "4 sets the theatre, prices and printer",
+                           "1 the features", "F5 starts the day", "F1 the terminal"})
+    EXPECT_NE(hint.find(step), std::string::npos) << step << "\n" << hint;
+
+  // Once a feature has a title, the rows are the menu's blue again.
+  writeText("FEATURE1.FLM", {"\"THE LONG VOYAGE HOME\"", "\"\"", "\"PG\""});
+  runOnce();
+  EXPECT_EQ(con.rowText(16), std::string(80, ' '));
+  EXPECT_EQ(con.rowText(17), std::string(80, ' '));
+}
+
 TEST_F(Menu, StartsOnStoredLastChoice) {
   struct Case {
     std::int16_t stored;

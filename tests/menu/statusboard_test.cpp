@@ -144,11 +144,12 @@ TEST(StatusBoardFields, EachRefreshLeavesNoFragmentOfTheLast) {
   }
 }
 
-TEST_F(StatusBoard, MissingTerminalTotalShowsNoFigureAndCreatesNoFile) {
+TEST_F(StatusBoard, MissingTerminalTotalShowsZeroAndCreatesNoFile) {
   writeJournalPointer("12-24-2026");
   runOnce();
-  EXPECT_EQ(con.text(22, 5, 10), " TOTAL    ");
-  EXPECT_EQ(con.text(22, 12, 10), "   " + std::string(7, ' '));
+  // A terminal that has not sold yet has sold nothing.
+  EXPECT_EQ(con.text(22, 5, 7), " TOTAL ");
+  EXPECT_EQ(con.text(22, 12, 10), "$    0.00 ");
   EXPECT_FALSE(std::filesystem::exists(path("station1.dat")));
   EXPECT_FALSE(std::filesystem::exists(path("STATION1.DAT")));
   EXPECT_FALSE(std::filesystem::exists(path("VENDR1.DAT")));

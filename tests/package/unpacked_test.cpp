@@ -63,17 +63,42 @@ std::string journalOf(const fs::path& site) {
   return {};
 }
 
-TEST_F(UnpackedPackage, HoldsEveryProgramTheManPagesAndTheAutologinExample) {
+TEST_F(UnpackedPackage, HoldsEveryProgramWithItsManPageTheDocsAndTheExamples) {
   std::istringstream programs(BOX_PROGRAMS);
-  for (std::string name; programs >> name;) EXPECT_TRUE(executable(bin_ / name)) << name;
-  for (const char* page : {"korvelt", "vendr1", "vendrb1", "vendrp1", "retka1", "viewcap",
-                           "filmcfg", "setpanel", "rptcfg", "mkdemo", "CLOKSET"})
-    EXPECT_TRUE(fs::is_regular_file(root_ / "usr/share/man/man1" / (std::string(page) + ".1.gz")))
-        << page;
+  for (std::string name; programs >> name;) {
+    EXPECT_TRUE(executable(bin_ / name)) << name;
+    EXPECT_TRUE(fs::is_regular_file(root_ / "usr/share/man/man1" / (name + ".1.gz"))) << name;
+  }
   const fs::path doc = root_ / "usr/share/doc/boxoffice";
-  EXPECT_TRUE(fs::is_regular_file(doc / "README.md"));
-  EXPECT_TRUE(fs::is_regular_file(doc / "examples/getty@tty1.service.d/autologin.conf"));
+  for (const char* file : {"README.md", "setup.md", "copyright", "changelog.gz",
+                           "examples/getty@tty1.service.d/autologin.conf", "examples/profile",
+                           "examples/smb.conf", "examples/exports"})
+    EXPECT_TRUE(fs::is_regular_file(doc / file)) << file;
   EXPECT_FALSE(fs::exists(root_ / "etc")) << "nothing is activated by installing";
+}
+
+// Debian's own checker on the built package: no error, and the programs hardened (PIE,
+// fortified calls, relocations bound at start), which it reports only as information.
+TEST(PackageChecks, LintianFindsNoErrorAndEveryProgramHardened) {
+  const char* deb = std::getenv("BOX_PACKAGE_DEB");
+  if (!deb || !*deb) GTEST_SKIP() << "BOX_PACKAGE_DEB names no built package";
+  if (std::system("command -v lintian >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "lintian is not installed (tools/bootstrap.sh installs it)";
+  const std::string package = fs::absolute(deb).string();
+  TempSite tmp("box-lintian");
+  ASSERT_TRUE(tmp.made());
+  const std::string cmd =
+      "lintian --display-info --tag-display-limit 0 '" + package + "' >lintian.out 2>lintian.err";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc)) << cmd;
+  const std::string out = TempSite::get("lintian.out");
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    EXPECT_EQ(line.find("hardening-"), std::string::npos) << line;
+  }
+  // Exit 2 is lintian itself failing; 1 only follows an error tag, caught above.
+  EXPECT_NE(WEXITSTATUS(rc), 2) << TempSite::get("lintian.err");
 }
 
 TEST_F(UnpackedPackage, SellsOneTicketFromADemoSite) {

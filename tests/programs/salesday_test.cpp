@@ -394,5 +394,36 @@ TEST_F(DayWithSaleNote, ANoteThatCannotBeSettledStopsTheDayChangeAndIsNamed) {
   }
 }
 
+// A day opened and never sold on (its journal not made yet) gets that same journal name again:
+// the screen names it once, as the new one, and keeps nothing.
+TEST_F(DayStart, ADayWithoutAJournalYetIsNotSaidToKeepOne) {
+  put("data/LOG.DAT", "\"data\\JOURNAL\\20260314.JNL\"\r\n\"03-14-2026\"\r\n");
+  MemConsole con(kMarch14);
+  con.pushKey('N');
+  EXPECT_EQ(runDayStart(con), 0);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += con.rowText(row) + "\n";
+  EXPECT_NE(screen.find("New journal       data\\JOURNAL\\20260314.JNL"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("The sales day 03-14-2026 is still open."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("is kept"), std::string::npos) << screen;
+}
+
+// With no data folder at all (a share not mounted) the lock file it cannot open is named.
+TEST_F(DayStart, AnUnmountedShareNamesTheLockFileItCannotOpen) {
+  std::filesystem::remove_all(dir_ / "data");
+  MemConsole con(kMarch14);
+  con.pushKey(kKeyEnter);
+  EXPECT_EQ(runDayStart(con), 1);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += con.rowText(row) + "\n";
+  EXPECT_NE(
+      screen.find("data\\VENDR1.DAT cannot be made: its folder is missing (53 file not found)"),
+      std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("vendrN"), std::string::npos) << screen;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data"));
+}
+
 }  // namespace
 }  // namespace box

@@ -568,9 +568,8 @@ TEST_F(Commit, JournalLinesCarryTheTimeAfterTheLockWait) {
   const pid_t other = inChild([&] {
     Result<File> f = File::openLocked("data\\SEAT1.DAT", OpenMode::Record, LockWait::Wait);
     if (!f) return 1;
-    (void)::write(ready[1], "x", 1);
     char c;
-    (void)::read(go[0], &c, 1);
+    if (::write(ready[1], "x", 1) != 1 || ::read(go[0], &c, 1) != 1) return 1;
     return f->close().isOk() ? 0 : 1;
   });
   char x;
@@ -579,7 +578,7 @@ TEST_F(Commit, JournalLinesCarryTheTimeAfterTheLockWait) {
   setBeforeBlockingWait([&] {
     if (waits++ > 0) return;
     console_.fakeClock().advanceMs(5000);  // the other station keeps the file 5 s
-    (void)::write(go[1], "x", 1);
+    EXPECT_EQ(::write(go[1], "x", 1), 1);
   });
   EXPECT_EQ(commitSale(*ctx_), Continuation::at(Step::AfterSaleRefresh));
   setBeforeBlockingWait({});
@@ -600,7 +599,7 @@ TEST_F(Commit, AJournalLockedElsewhereIsWaitedForAndEachTicketPrintsOnce) {
     Result<File> j = File::open("data\\DAY0305.JNL", OpenMode::Append);
     if (!j || !j->lockWhole(LockWait::Wait)) return 1;
     (void)j->write("OTHER STATION\r\n");
-    (void)::write(ready[1], "x", 1);
+    (void)!::write(ready[1], "x", 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     (void)j->write("OTHER STATION DONE\r\n");
     return j->close().isOk() ? 0 : 1;

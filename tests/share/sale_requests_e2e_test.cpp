@@ -27,9 +27,9 @@ using test::SlowShare;
 
 // A sale of four tickets, from the space bar until the terminal is back at the sale screen
 // with the tickets printed, counted as the share counts: every part of a name looked up is a
-// request. The first sale of a day also makes the day's journal and the sale note.
-// To come down to 30.
-constexpr std::uint64_t kFirstSaleRequestsAtMost = 278;
+// request. The first sale of a day also makes the day's journal and the sale note, each
+// given the site's group and rights. To come down to 30.
+constexpr std::uint64_t kFirstSaleRequestsAtMost = 287;
 constexpr std::uint64_t kSaleRequestsAtMost = 249;
 // One tick of the sale screen's one-second timer (the seat refresh). To come down to 4.
 constexpr std::uint64_t kIdleRequestsPerSecondAtMost = 12;

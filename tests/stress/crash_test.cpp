@@ -89,7 +89,7 @@ std::vector<std::string> disagreements(const Site& site, const std::vector<Journ
     }
   }
   for (int k = 1; k <= site.stations(); ++k) {
-    const float total = recordSingle(slurp(site.stationDir(k) / "data" / "station1.dat"), 1);
+    const float total = recordSingle(slurp(site.totalsFile(k)), 1);
     if (std::abs(total - money[k]) > 0.01)
       out.push_back("station " + std::to_string(k) + " total is " + std::to_string(total) +
                     ", the journal has " + std::to_string(money[k]));
@@ -100,7 +100,10 @@ std::vector<std::string> disagreements(const Site& site, const std::vector<Journ
 class Crash : public ::testing::Test {
  protected:
   void SetUp() override { old_ = fs::current_path(); }
-  void TearDown() override { fs::current_path(old_); }
+  void TearDown() override {
+    unsetenv("BOX_STATION");
+    fs::current_path(old_);
+  }
   fs::path old_;
 };
 
@@ -143,11 +146,12 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
     // touched them since (docs/compatibility.md): it starts first.
     std::vector<int> order;
     for (int k = 1; k <= kStations; ++k)
-      if (slurp(site.stationDir(k) / "data" / "SALE1.DAT").substr(0, 1) == "W") order.push_back(k);
+      if (slurp(site.shared("SALE" + std::to_string(k) + ".DAT")).substr(0, 1) == "W")
+        order.push_back(k);
     for (int k = 1; k <= kStations; ++k)
       if (std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
     for (int k : order) {
-      fs::current_path(site.stationDir(k));
+      setenv("BOX_STATION", std::to_string(k).c_str(), 1);
       Result<TerminalLock> lock = TerminalLock::acquire();
       ASSERT_TRUE(lock.isOk()) << "station " << k << " cannot start again";
       Result<RecoveredSale> r = recoverSale();
@@ -157,7 +161,7 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
       if (r->what == SaleRecovery::TakenBack) ++takenBack;
       EXPECT_TRUE(lock->release().isOk());
     }
-    fs::current_path(site.root());
+    unsetenv("BOX_STATION");
 
     Findings f;
     const std::vector<JournalLine> lines = parseJournal(slurp(site.shared("DAY0305.JNL")), f);

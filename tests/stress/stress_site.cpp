@@ -114,14 +114,7 @@ Site::Site(int stations, const fs::path& under) : stations_(stations) {
   spit(shared("ticknum.dat"), numbers);
   for (const std::string& name : sharedFiles())
     if (!fs::exists(shared(name))) spit(shared(name), "");
-  spit(shared("station1.dat"), "");
-  for (int k = 2; k <= stations_; ++k) {
-    const fs::path d = stationDir(k) / "data";
-    fs::create_directories(d);
-    for (const std::string& name : sharedFiles())
-      fs::create_symlink(fs::path("../..") / "data" / name, d / name);
-    spit(d / "station1.dat", "");
-  }
+  for (int k = 1; k <= stations_; ++k) spit(totalsFile(k), "");
 }
 
 Site::~Site() {
@@ -133,10 +126,6 @@ Site::~Site() {
   fs::remove_all(root_, ec);
 }
 
-fs::path Site::stationDir(int k) const {
-  return k == 1 ? root_ : root_ / ("st" + std::to_string(k));
-}
-
 pid_t Site::startStation(int k, double seconds, unsigned seed, bool refunds,
                          bool printerFaults) const {
   std::cout.flush();
@@ -145,7 +134,7 @@ pid_t Site::startStation(int k, double seconds, unsigned seed, bool refunds,
   if (pid == 0) {
     int rc = 1;
     try {
-      rc = runStation(stationDir(k), k, seconds, seed, refunds, printerFaults);
+      rc = runStation(root_, k, seconds, seed, refunds, printerFaults);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "station %d: %s\n", k, e.what());
     }
@@ -213,10 +202,12 @@ bool SaleStation::sell(int f, int s, const std::array<std::int16_t, kCategories>
 int runStation(const fs::path& dir, int station, double seconds, unsigned seed, bool refunds,
                bool printerFaults) {
   if (chdir(dir.c_str()) != 0) return 1;
+  setenv("BOX_STATION", std::to_string(station).c_str(), 1);
   setenv("LPT1", "/dev/null", 1);
   setenv("COM1", "/dev/box-no-pole", 1);
   setenv("COM2", "/dev/box-no-pole", 1);
-  const int log = open("ops.log", O_WRONLY | O_APPEND | O_CREAT, 0644);
+  const std::string logName = "ops" + std::to_string(station) + ".log";
+  const int log = open(logName.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (log < 0) return 1;
   const auto note = [log](const std::string& line) {
     return write(log, line.data(), line.size()) == static_cast<ssize_t>(line.size());
@@ -362,9 +353,9 @@ std::string trim(std::string s) {
 }
 
 bool parseLine(const std::string& l, JournalLine& out) {
-  // hh:mm:ss, three blanks, "FEATURE f   s:15", a blank fill to column 42, the terminal at 79.
-  if (l.size() != 79 || l[2] != ':' || l[5] != ':' || l.compare(8, 3, "   ") != 0 || l[78] != '1')
-    return false;
+  // hh:mm:ss, three blanks, "FEATURE f   s:15", a blank fill to column 42, the terminal at 79:
+  // the station whose category name the line carries.
+  if (l.size() != 79 || l[2] != ':' || l[5] != ':' || l.compare(8, 3, "   ") != 0) return false;
   const std::string head = trim(l.substr(11, 31));
   bool matched = false;
   for (int f = 1; f <= kFeatures && !matched; ++f)
@@ -378,6 +369,7 @@ bool parseLine(const std::string& l, JournalLine& out) {
   const std::string name = trim(l.substr(57, 11));
   if (name.size() != 6 || name[0] != 'K' || name.compare(2, 3, "CAT") != 0) return false;
   out.station = name[1] - '0';
+  if (l[78] != name[1]) return false;
   out.category = name[5] - '0';
   if (out.category < 1 || out.category > kCategories) return false;
   out.refund = l.compare(42, 6, "REFUND") == 0;
@@ -537,7 +529,7 @@ Findings checkSite(const Site& site) {
         last = op.amount();
       }
     }
-    const std::string st = slurp(site.stationDir(k) / "data" / "station1.dat");
+    const std::string st = slurp(site.totalsFile(k));
     if (recordSingle(st, 1) != total || recordSingle(st, 10) != last)
       f.breaches.push_back("station " + std::to_string(k) + ": money total " +
                            std::to_string(recordSingle(st, 1)) + ", last sale " +

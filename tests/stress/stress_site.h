@@ -1,10 +1,9 @@
 // A shared data directory worked by several stations at once, each a real process running the
 // terminal's sale commit and the refund program's commit, and the checks of what they leave.
 //
-// Station 1 works in the site's own directory, as terminal 1 does. Every other station works
-// in a directory of its own whose data\ holds links to the shared files and its own totals and
-// lock file, so that all stations share the counters and the journal while each keeps its own
-// money total, as separate terminals would.
+// Every station works in the site's own directory as terminal k of BOX_STATION, as the PCs
+// of a site do: all share the counters and the journal while each keeps its own lock file,
+// sale note and money total (data\stationK.dat).
 //
 // Each station logs the sales and refunds it makes, one "B ..." line before it starts one and
 // a "D" line once the commit came back, so the checks know what was reported done and what was
@@ -64,8 +63,13 @@ class Site {
   Site& operator=(const Site&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path stationDir(int k) const;
-  std::filesystem::path logPath(int k) const { return stationDir(k) / "ops.log"; }
+  // Station k's money total file.
+  std::filesystem::path totalsFile(int k) const {
+    return shared("station" + std::to_string(k) + ".dat");
+  }
+  std::filesystem::path logPath(int k) const {
+    return root_ / ("ops" + std::to_string(k) + ".log");
+  }
   std::filesystem::path shared(const std::string& name) const { return root_ / "data" / name; }
   int stations() const { return stations_; }
 

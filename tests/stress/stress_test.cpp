@@ -81,8 +81,7 @@ TEST(StressChecks, FindDamageDoneToAGoodRun) {
        }},
       {"a money total off",
        [](const Site& s) {
-         std::fstream f(s.stationDir(1) / "data" / "station1.dat",
-                        std::ios::binary | std::ios::in | std::ios::out);
+         std::fstream f(s.totalsFile(1), std::ios::binary | std::ios::in | std::ios::out);
          const float v = 0.25f;
          f.write(reinterpret_cast<const char*>(&v), 4);
        }},

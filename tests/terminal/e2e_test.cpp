@@ -46,7 +46,7 @@ TEST_F(TerminalProgram, SecondCopyShowsAlreadyRunningAndEndsAfterAKey) {
     EXPECT_EQ(second.waitExit(300), -1);  // waits for the key
     EXPECT_FALSE(second.cursorVisible());
     second.sendKey('x');
-    EXPECT_EQ(second.waitExit(10000), 0);
+    EXPECT_EQ(second.waitExit(10000), 1);  // the terminal did not run
   }
   // The first copy still runs.
   EXPECT_EQ(first.waitExit(100), -1);
@@ -62,7 +62,7 @@ TEST_F(TerminalProgram, WithoutJournalPointerShowsNotInitialisedAndEndsAfterAKey
   EXPECT_EQ(p.waitExit(300), -1);
   EXPECT_FALSE(p.cursorVisible());
   p.sendKey(' ');
-  EXPECT_EQ(p.waitExit(10000), 0);
+  EXPECT_EQ(p.waitExit(10000), 1);
 }
 
 TEST_F(TerminalProgram, AJournalPointerOutsideTheSiteEndsAtNotInitialisedWithTheReason) {
@@ -88,7 +88,7 @@ TEST_F(TerminalProgram, AJournalPointerOutsideTheSiteEndsAtNotInitialisedWithThe
         25, 1, "data\\log.dat: journal \"" + std::string(c.name) + "\" " + c.reason, 1000))
         << p.dump();
     p.sendKey(' ');
-    EXPECT_EQ(p.waitExit(10000), 0);
+    EXPECT_EQ(p.waitExit(10000), 1);
     EXPECT_EQ(test::TempSite::get(dir / "data" / "TICKNUM.DAT"), ticknum);
   }
 }
