@@ -17,7 +17,8 @@ std::string htmlText(std::string_view cp437);
 inline constexpr std::string_view kCsvHeader =
     "date,terminal,feature,title,showing,time,category,tickets,refunded,amount\r\n";
 // One row, CR LF included: feature and showing numbers are empty where the site's files no
-// longer name them; amount is the net money, two decimals and a point.
+// longer name them; time is the showing's time now (as journalled where it has no showing);
+// amount is the net money, two decimals and a point.
 std::string csvRow(const FigureRow& row);
 
 // The whole page: self-contained (inline style and SVG, no script, nothing fetched).
