@@ -44,8 +44,8 @@ int ShowTimeChanges::showingOf(int feature, std::string_view time) const {
 std::string showTimeChangesFileName(std::string_view journalName) {
   const auto slash = journalName.find_last_of("\\/");
   const auto dot = journalName.rfind('.');
-  const bool hasExtension = dot != std::string_view::npos &&
-                            (slash == std::string_view::npos || dot > slash);
+  const bool hasExtension =
+      dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
   const std::string base(hasExtension ? journalName.substr(0, dot) : journalName);
   const std::string ext = hasExtension ? upperAscii(journalName.substr(dot + 1)) : std::string();
   if (ext == "TIM") return {};
@@ -78,8 +78,9 @@ Result<ShowTimeChanges> readShowTimeChanges(std::string_view journalName) {
   const std::string name = showTimeChangesFileName(journalName);
   if (name.empty() || !fileExists(name)) return ShowTimeChanges{};
   Result<File> f = File::openLocked(name, OpenMode::Input, LockWait::Wait);
-  if (!f) return f.code() == ErrorCode::FileNotFound ? Result<ShowTimeChanges>(ShowTimeChanges{})
-                                                     : Result<ShowTimeChanges>(f.code());
+  if (!f)
+    return f.code() == ErrorCode::FileNotFound ? Result<ShowTimeChanges>(ShowTimeChanges{})
+                                               : Result<ShowTimeChanges>(f.code());
   std::string text;
   std::array<std::uint8_t, 4096> buf{};
   for (;;) {

@@ -23,10 +23,8 @@ TEST(ShowTimeChangesFile, NamedAfterItsJournal) {
            Case{"data\\JOURNAL\\20261222.JNL", "data\\JOURNAL\\20261222.TIM"},
            Case{"data\\JOURNAL\\20261222.J01", "data\\JOURNAL\\20261222.T01"},
            Case{"data\\JOURNAL\\20261222.j12", "data\\JOURNAL\\20261222.T12"},
-           Case{"data\\journal.jnl", "data\\journal.TIM"},
-           Case{"data\\DAY.LOG", "data\\DAY.TIM"},
-           Case{"SALES", "SALES.TIM"},
-           Case{"old.d\\SALES", "old.d\\SALES.TIM"},
+           Case{"data\\journal.jnl", "data\\journal.TIM"}, Case{"data\\DAY.LOG", "data\\DAY.TIM"},
+           Case{"SALES", "SALES.TIM"}, Case{"old.d\\SALES", "old.d\\SALES.TIM"},
            Case{"data\\JOURNAL\\DAY.TIM", ""},  // the journal itself: none is kept
        }) {
     EXPECT_EQ(showTimeChangesFileName(c.journal), c.changes) << c.journal;
@@ -34,11 +32,10 @@ TEST(ShowTimeChangesFile, NamedAfterItsJournal) {
 }
 
 TEST(ShowTimeChangesFile, LinesAndTheShowingAnEarlierTimeBelongsTo) {
-  const std::string text = showTimeChangeLine({1, 1, "7:30", "7:40"}) +
-                           showTimeChangeLine({1, 2, "9:00", "9:30"}) +
-                           showTimeChangeLine({1, 1, "7:40", "7:50"}) +
-                           showTimeChangeLine({2, 1, "7:30", "8:00"}) +
-                           showTimeChangeLine({1, 3, "6:00", "7:30"});
+  const std::string text =
+      showTimeChangeLine({1, 1, "7:30", "7:40"}) + showTimeChangeLine({1, 2, "9:00", "9:30"}) +
+      showTimeChangeLine({1, 1, "7:40", "7:50"}) + showTimeChangeLine({2, 1, "7:30", "8:00"}) +
+      showTimeChangeLine({1, 3, "6:00", "7:30"});
   EXPECT_EQ(text.substr(0, 19), "1,1,\"7:30\",\"7:40\"\r\n");
   const ShowTimeChanges changes = parseShowTimeChanges(text);
   ASSERT_EQ(changes.changes.size(), 5u);
@@ -49,13 +46,10 @@ TEST(ShowTimeChangesFile, LinesAndTheShowingAnEarlierTimeBelongsTo) {
   };
   for (const Case& c : {
            Case{1, "7:40", 1},  // an earlier time that was itself changed again
-           Case{1, "7:50", 1},
-           Case{1, "9:00", 2},
-           Case{1, "6:00", 3},
+           Case{1, "7:50", 1}, Case{1, "9:00", 2}, Case{1, "6:00", 3},
            Case{1, "7:30", 3},  // showings 1 and 3 had it: showing 3 had it last
            Case{2, "7:30", 1},  // each feature its own
-           Case{2, "9:00", 0},
-           Case{1, "8:15", 0},  // never a time of the feature
+           Case{2, "9:00", 0}, Case{1, "8:15", 0},  // never a time of the feature
        }) {
     EXPECT_EQ(changes.showingOf(c.feature, c.time), c.showing) << c.feature << " " << c.time;
   }
@@ -63,14 +57,14 @@ TEST(ShowTimeChangesFile, LinesAndTheShowingAnEarlierTimeBelongsTo) {
 
 TEST(ShowTimeChangesFile, LinesThatAreNoChangeArePassedOver) {
   const ShowTimeChanges changes = parseShowTimeChanges(
-      "13,1,\"7:30\",\"7:40\"\r\n"      // no feature 13
-      "1,8,\"7:30\",\"7:40\"\r\n"       // no showing 8
-      "1,1,\"\",\"7:40\"\r\n"           // no earlier time
-      "1,1,\"7:30\"\r\n"                // cut short
-      "1,1,\"7:30\",\"7:40\",9\r\n"     // an item too many
+      "13,1,\"7:30\",\"7:40\"\r\n"   // no feature 13
+      "1,8,\"7:30\",\"7:40\"\r\n"    // no showing 8
+      "1,1,\"\",\"7:40\"\r\n"        // no earlier time
+      "1,1,\"7:30\"\r\n"             // cut short
+      "1,1,\"7:30\",\"7:40\",9\r\n"  // an item too many
       "garbage\r\n"
-      "2,3, \"1:15 \" ,\"2:15\"\n"      // LF alone; blanks around the time
-      "4,4,\"4:00\",\"4:30\"\x1A"       // a Ctrl-Z ends the text
+      "2,3, \"1:15 \" ,\"2:15\"\n"  // LF alone; blanks around the time
+      "4,4,\"4:00\",\"4:30\"\x1A"   // a Ctrl-Z ends the text
       "5,5,\"5:00\",\"5:30\"\r\n");
   ASSERT_EQ(changes.changes.size(), 2u);
   EXPECT_EQ(changes.changes[0].feature, 2);

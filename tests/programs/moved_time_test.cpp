@@ -31,8 +31,7 @@ std::string slurp(const std::filesystem::path& p) {
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++n;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
 
@@ -109,8 +108,7 @@ TEST_F(MovedShowTime, TheJournalCheckAgreesWithTheCounters) {
 
 TEST_F(MovedShowTime, TheReportGivesAllThreeTicketsToShowingOne) {
   report();
-  EXPECT_NE(text_.find("\r\n Showing 7:40, was 7:30 seats sold 3\r\n"), std::string::npos)
-      << text_;
+  EXPECT_NE(text_.find("\r\n Showing 7:40, was 7:30 seats sold 3\r\n"), std::string::npos) << text_;
   char total[80];
   std::snprintf(total, sizeof total, "\r\n  %-28s %6d %8d %6d", "Showing total", 3, 0, 3);
   EXPECT_EQ(count(text_, total), 1u) << text_;
@@ -136,8 +134,7 @@ TEST_F(MovedShowTime, ATimeTheFeatureNeverHadStaysOutOfTheSchedule) {
       << shown;
 
   report();
-  EXPECT_NE(text_.find("\r\n Showing 7:40, was 7:30 seats sold 3\r\n"), std::string::npos)
-      << text_;
+  EXPECT_NE(text_.find("\r\n Showing 7:40, was 7:30 seats sold 3\r\n"), std::string::npos) << text_;
   EXPECT_NE(text_.find("\r\n Showing 8:15 (not in the schedule now)\r\n"), std::string::npos)
       << text_;
   EXPECT_NE(csv_.find("\r\n2026-12-24,1,1,THE LONG NIGHT,,8:15,ADULT,1,0,6.50\r\n"),
