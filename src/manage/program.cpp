@@ -4,6 +4,7 @@
 
 #include "datafiles/counters.h"
 #include "datafiles/featuresetup.h"
+#include "datafiles/timechanges.h"
 #include "platform/dosname.h"
 #include "platform/text.h"
 
@@ -207,6 +208,10 @@ Status saveFeatureSlot(int feature, const FeatureSlot& before, const FeatureSlot
   // Every schedule change of the editor and of the import is written here.
   const auto schedule = [&]() -> Status {
     if (sameSchedule(before.schedule, after.schedule)) return Status::ok();
+    // The day's earlier times first: tickets already sold under them keep their showing.
+    Result<std::string> noted = noteShowTimeChanges(feature, after.schedule);
+    if (!noted) return noted.status();
+    if (!noted->empty()) written.push_back(*noted);
     if (Status st = writeSchedule(feature, after.schedule); !st) return st;
     written.push_back(scheduleFileName(feature));
     bool moved = false;

@@ -99,7 +99,8 @@ std::string unplacedText(const JournalEntry& e, const EntryPlace& p) {
 
 }  // namespace
 
-EntryPlace placeEntry(const SiteNames& names, const JournalEntry& entry) {
+EntryPlace placeEntry(const SiteNames& names, const JournalEntry& entry,
+                      const ShowTimeChanges* changes) {
   EntryPlace p;
   for (int n = 1; n <= kFeatureCount && p.feature == 0; ++n) {
     const std::string title = site::trimRight(names.title[n - 1]);
@@ -109,6 +110,10 @@ EntryPlace placeEntry(const SiteNames& names, const JournalEntry& entry) {
   for (int s = 1; s <= kShowingCount && p.showing == 0; ++s) {
     const std::string& time = names.showTime[p.feature - 1][s - 1];
     if (!time.empty() && time == entry.showTime) p.showing = s;
+  }
+  if (p.showing == 0 && changes != nullptr) {
+    const int s = changes->showingOf(p.feature, entry.showTime);
+    if (s != 0 && !names.showTime[p.feature - 1][s - 1].empty()) p.showing = s;
   }
   // Refund tickets of the FGL printers journal the name upper-cased.
   const bool refund = entry.kind == JournalEntry::Kind::Refund;
@@ -163,6 +168,13 @@ bool readDayJournal(DayJournal& out, std::string& reason) {
     return false;
   }
   out.reading = parseJournal(text ? *text : std::string());
+  Result<ShowTimeChanges> changes = readShowTimeChanges(out.pointer.journalName);
+  if (!changes) {
+    reason = "The show time changes " + showTimeChangesFileName(out.pointer.journalName) +
+             " cannot be read: " + describe(changes.code());
+    return false;
+  }
+  out.changes = std::move(*changes);
   return true;
 }
 
@@ -174,7 +186,7 @@ std::vector<std::string> compareJournal(const DayJournal& journal, const SiteNam
   for (int line : journal.reading.unreadable)
     out.push_back(format("Journal line %d cannot be read.", line));
   for (const JournalEntry& e : journal.reading.entries) {
-    const EntryPlace p = placeEntry(names, e);
+    const EntryPlace p = placeEntry(names, e, &journal.changes);
     if (p.feature == 0 || p.showing == 0 || p.category == 0) {
       out.push_back(unplacedText(e, p));
       continue;
@@ -262,7 +274,7 @@ std::vector<std::string> salesReport(const SalesFigures& figures, const SiteName
       const int seats = open ? open->counters.seats[n - 1][s - 1] : 0;
       if (sf == nullptr && seats == 0) continue;
       begin();
-      showingLines(sf, sf ? sf->showTime : names.showTime[n - 1][s - 1], seats);
+      showingLines(sf, sf ? showingTimeText(*sf) : names.showTime[n - 1][s - 1], seats);
       if (sf) feature.add(sf->total);
     }
     // A show time the feature's schedule no longer has.

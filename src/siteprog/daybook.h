@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datafiles/journal.h"
+#include "datafiles/timechanges.h"
 #include "siteprog/journal.h"
 #include "siteprog/salesfigures.h"
 #include "siteprog/sitefiles.h"
@@ -13,13 +14,16 @@
 namespace box {
 
 // Feature, showing and category of a journal entry, found by the title, the show time and
-// the category name the site's files give now; 0 where nothing matches.
+// the category name the site's files give now; 0 where nothing matches. A show time that no
+// showing has now but that `changes` (those of the entry's journal) name as a time of a showing
+// in use that day gives that showing.
 struct EntryPlace {
   int feature = 0;
   int showing = 0;
   int category = 0;
 };
-EntryPlace placeEntry(const SiteNames& names, const JournalEntry& entry);
+EntryPlace placeEntry(const SiteNames& names, const JournalEntry& entry,
+                      const ShowTimeChanges* changes = nullptr);
 
 // Seats sold per showing and attendance per showing and category, as the counter files
 // hold them (each read under its whole-file lock; a missing file counts 0).
@@ -33,6 +37,7 @@ DayCounters readDayCounters();
 struct DayJournal {
   JournalPointer pointer;
   JournalReading reading;
+  ShowTimeChanges changes;  // noted beside the journal
 };
 bool readDayJournal(DayJournal& out, std::string& reason);
 

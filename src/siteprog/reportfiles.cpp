@@ -298,8 +298,8 @@ std::string reportPage(const SalesFigures& f, const DateTime& madeAt) {
       rows.push_back(
           {showingLabel(s), static_cast<double>(s.total.net()), std::to_string(s.total.net())});
       most = std::max(most, static_cast<double>(s.total.net()));
-      table += "<tr>" + td(htmlText(s.title)) + td(htmlText(s.showTime)) + tallyCells(s.total) +
-               "</tr>\n";
+      table += "<tr>" + td(htmlText(s.title)) + td(htmlText(showingTimeText(s))) +
+               tallyCells(s.total) + "</tr>\n";
     }
     table += "</tbody>\n<tfoot><tr>" + td("Total") + td("") + tallyCells(t) +
              "</tr></tfoot>\n</table>\n";
@@ -320,7 +320,7 @@ std::string reportPage(const SalesFigures& f, const DateTime& madeAt) {
         pct = number(p) + " %";
         rows.push_back({showingLabel(s), p, pct});
       }
-      table += "<tr>" + td(htmlText(s.title)) + td(htmlText(s.showTime)) +
+      table += "<tr>" + td(htmlText(s.title)) + td(htmlText(showingTimeText(s))) +
                td(std::to_string(s.total.net()), true) +
                td(s.capacity > 0 ? std::to_string(seats) : "-", true) + tdKey(pct) + "</tr>\n";
     }

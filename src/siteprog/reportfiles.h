@@ -17,8 +17,9 @@ std::string htmlText(std::string_view cp437);
 inline constexpr std::string_view kCsvHeader =
     "date,terminal,feature,title,showing,time,category,tickets,refunded,amount\r\n";
 // One row, CR LF included: feature and showing numbers are empty where the site's files no
-// longer name them; amount is the net money, two decimals and a point. A text a spreadsheet
-// would take for a formula (=, +, -, @, a tab or CR first) gets a leading apostrophe.
+// longer name them; time is the showing's time now (as journalled where it has no showing);
+// amount is the net money, two decimals and a point. A text a spreadsheet would take for a
+// formula (=, +, -, @, a tab or CR first) gets a leading apostrophe.
 std::string csvRow(const FigureRow& row);
 
 // The hour a sales day's hour chart starts with: the hour after the longest run of hours

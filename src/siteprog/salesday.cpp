@@ -13,8 +13,10 @@
 #include "datafiles/recordfile.h"
 #include "datafiles/refundtally.h"
 #include "datafiles/station.h"
+#include "datafiles/timechanges.h"
 #include "platform/dosname.h"
 #include "platform/file.h"
+#include "siteprog/sitefiles.h"
 
 namespace box {
 
@@ -80,6 +82,9 @@ class DayUndo {
     return f.writeSingle(record, value);
   }
   void made(std::string file) { made_.push_back(std::move(file)); }
+  void removed(std::string file, std::string bytes) {
+    removed_.emplace_back(std::move(file), std::move(bytes));
+  }
   void madeFolder(std::string folder) { folder_ = std::move(folder); }
 
   // Back as it was, the last change first. Only rewrites what was written, in place, so a
@@ -99,6 +104,8 @@ class DayUndo {
     files_.clear();
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) (void)removeFile(*it);
     made_.clear();
+    for (const auto& [file, bytes] : removed_) (void)replaceFile(file, bytes);
+    removed_.clear();
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove(resolveDosPath(folder_), ec);
     folder_.clear();
@@ -118,6 +125,7 @@ class DayUndo {
 
   std::vector<Records> files_;
   std::vector<std::string> made_;
+  std::vector<std::pair<std::string, std::string>> removed_;  // file, its bytes
   std::string folder_;
 };
 
@@ -160,6 +168,18 @@ Status clearRefundTally(DayUndo& undo, DayFileRefusal& fault) {
       st = undo.setInt16(*f, refundTallyRecord(n, c), 0);
   }
   return failedAt(fault, name, f->finish(st));
+}
+
+// The new journal starts with no show time changes: a file of its name left from an earlier
+// journal of that name (removed by hand since) goes.
+Status clearShowTimeChanges(const std::string& journal, DayUndo& undo, DayFileRefusal& fault) {
+  const std::string name = showTimeChangesFileName(journal);
+  if (name.empty() || !fileExists(name)) return Status::ok();
+  Result<std::string> bytes = site::readTextFile(name);
+  if (!bytes) return failedAt(fault, name, bytes.status());
+  if (Status st = removeFile(name); !st) return failedAt(fault, name, st);
+  undo.removed(name, std::move(*bytes));
+  return Status::ok();
 }
 
 // Every feature back to its first showing. Records not there yet are written, so this is done
@@ -297,6 +317,7 @@ Result<DayStarted> startSalesDay(const DateTime& day, DayFileRefusal& fault) {
     undo.made(*journal);
     if (Status st = f->close(); !st) return fail(*journal, st);
   }
+  if (Status st = clearShowTimeChanges(*journal, undo, fault); !st) return fail({}, st);
   if (Status st = writeNewPointer(started); !st) return fail(std::string(kJournalPointerFile), st);
   if (Status st = resetShowings(undo, fault); !st) return fail({}, st);
   for (int n = 1; n <= kFeatureCount; ++n) {

@@ -173,8 +173,16 @@ Capacities readCapacities() {
   return c;
 }
 
+std::string showingTimeText(const ShowingFigures& showing) {
+  std::string text = showing.showTime;
+  for (std::size_t i = 0; i < showing.earlierTimes.size(); ++i)
+    text += (i == 0 ? ", was " : ", ") + showing.earlierTimes[i];
+  return text;
+}
+
 FiguresBuilder::FiguresBuilder(const SiteNames& names, const Capacities* capacities)
     : names_(names), capacities_(capacities) {
+  for (auto& feature : placedOf_) std::fill(std::begin(feature), std::end(feature), -1);
   figures_.theatre = site::trimRight(names.theatre);
   for (const std::string& c : names.category) {
     const std::string name = site::trimBoth(c);
@@ -186,29 +194,43 @@ FiguresBuilder::FiguresBuilder(const SiteNames& names, const Capacities* capacit
 }
 
 int FiguresBuilder::showingIndex(const JournalEntry& e) {
-  if (last_ >= 0) {
-    const ShowingFigures& s = figures_.showings[static_cast<std::size_t>(last_)];
-    if (s.title == e.title && s.showTime == e.showTime) return last_;
+  if (lastKey_ != nullptr) {
+    const std::string& k = *lastKey_;
+    const std::size_t n = e.title.size();
+    if (k.size() == n + 1 + e.showTime.size() && k[n] == '\0' && k.compare(0, n, e.title) == 0 &&
+        k.compare(n + 1, std::string::npos, e.showTime) == 0)
+      return last_;
   }
   std::string key = e.title;
   key += '\0';
   key += e.showTime;
-  auto [it, added] =
-      showingOf_.try_emplace(std::move(key), static_cast<int>(figures_.showings.size()));
+  auto [known, added] = journalShowingOf_.try_emplace(key, -1);
   if (added) {
-    ShowingFigures s;
-    s.title = e.title;
-    s.showTime = e.showTime;
-    const EntryPlace p = placeEntry(names_, e);
-    s.feature = p.feature;
-    s.showing = p.showing;
-    if (capacities_ && p.feature && p.showing)
-      s.capacity = capacities_->seats[p.feature - 1][p.showing - 1];
-    figures_.showings.push_back(std::move(s));
-    periodCells_.emplace_back();
-    showingToday_.push_back(false);
+    const EntryPlace p = placeEntry(names_, e, &changes_);
+    const bool placed = p.feature != 0 && p.showing != 0;
+    int& index = placed ? placedOf_[p.feature - 1][p.showing - 1]
+                        : unplacedOf_.try_emplace(key, -1).first->second;
+    if (index < 0) {
+      index = static_cast<int>(figures_.showings.size());
+      ShowingFigures s;
+      s.title = e.title;
+      s.showTime = placed ? names_.showTime[p.feature - 1][p.showing - 1] : e.showTime;
+      s.feature = p.feature;
+      s.showing = p.showing;
+      if (capacities_ && placed) s.capacity = capacities_->seats[p.feature - 1][p.showing - 1];
+      figures_.showings.push_back(std::move(s));
+      periodCells_.emplace_back();
+      showingToday_.push_back(false);
+    }
+    // Lines under an earlier time of the showing are named beside its time now.
+    ShowingFigures& s = figures_.showings[static_cast<std::size_t>(index)];
+    if (e.showTime != s.showTime &&
+        std::find(s.earlierTimes.begin(), s.earlierTimes.end(), e.showTime) == s.earlierTimes.end())
+      s.earlierTimes.push_back(e.showTime);
+    known->second = index;
   }
-  last_ = it->second;
+  last_ = known->second;
+  lastKey_ = &known->first;
   return last_;
 }
 
@@ -234,8 +256,12 @@ void FiguresBuilder::beginDay(DayNumber day) {
   inDay_ = true;
 }
 
-void FiguresBuilder::beginJournal(std::string_view dosName) {
+void FiguresBuilder::beginJournal(std::string_view dosName, ShowTimeChanges changes) {
   figures_.journals.emplace_back(dosName);
+  // The same title and time may be another showing's in another journal.
+  changes_ = std::move(changes);
+  journalShowingOf_.clear();
+  lastKey_ = nullptr;
   const auto slash = dosName.find_last_of("\\/");
   // Only journals with damaged lines keep their entry.
   if (figures_.damaged.empty() || figures_.damaged.back().count != 0)
@@ -366,8 +392,10 @@ SalesFigures FiguresBuilder::finish(DayNumber from, DayNumber to) {
       figures_.terminals.begin(), figures_.terminals.end(),
       [](const NamedTally& a, const NamedTally& b) { return terminalBefore(a.name, b.name); });
   std::erase_if(figures_.damaged, [](const DamagedLines& d) { return d.count == 0; });
-  last_ = -1;
-  showingOf_.clear();
+  lastKey_ = nullptr;
+  journalShowingOf_.clear();
+  unplacedOf_.clear();
+  for (auto& feature : placedOf_) std::fill(std::begin(feature), std::end(feature), -1);
   return std::move(figures_);
 }
 
@@ -385,7 +413,13 @@ bool readJournals(const std::vector<JournalFile>& journals, FiguresBuilder& buil
       builder.beginDay(j.day);
       day = j.day;
     }
-    builder.beginJournal(j.dosName);
+    Result<ShowTimeChanges> changes = readShowTimeChanges(j.dosName);
+    if (!changes) {
+      reason = "The show time changes " + showTimeChangesFileName(j.dosName) +
+               " cannot be read: " + describe(changes.code());
+      return false;
+    }
+    builder.beginJournal(j.dosName, std::move(*changes));
     parser.reset();
     if (!fileExists(j.dosName)) continue;  // a journal not yet written is empty
     Result<File> f = File::open(j.dosName, OpenMode::Input);

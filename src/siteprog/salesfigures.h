@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "datafiles/timechanges.h"
 #include "siteprog/journal.h"
 #include "siteprog/sitefiles.h"
 
@@ -58,17 +59,23 @@ struct Tally {
 };
 
 // A showing as the journal names it (title and show time), placed in the site's files
-// where they still name it.
+// where they still name it. A placed showing gathers every line given to it: those under its
+// time now and those under an earlier time of that day (see datafiles/timechanges.h).
 struct ShowingFigures {
   std::string title;     // CP437, as journalled
-  std::string showTime;  // as journalled
+  std::string showTime;  // the schedule's time now; as journalled when not placed
   int feature = 0;       // 1-12, 0 when no feature file has this title now
   int showing = 0;       // 1-7, 0 when the feature's schedule has no such time now
   int capacity = 0;      // seats of the showing by its schedule, 0 when not known
   int days = 0;          // sales dates of the range with a sale or refund of the showing
+  // The other times of its lines (earlier times of their day), in the order first met.
+  std::vector<std::string> earlierTimes;
   Tally total;
   std::vector<std::pair<std::string, Tally>> categories;  // by category name, in site order
 };
+
+// The showing's time with the earlier times its lines carry: "7:40, was 7:30".
+std::string showingTimeText(const ShowingFigures& showing);
 
 struct NamedTally {
   std::string name;
@@ -123,7 +130,9 @@ class FiguresBuilder {
   std::function<void(const FigureRow&)> onRow;
 
   void beginDay(DayNumber day);
-  void beginJournal(std::string_view dosName);
+  // Entries from here on are of this journal, placed with the show time changes noted beside
+  // it.
+  void beginJournal(std::string_view dosName, ShowTimeChanges changes = {});
   void add(const JournalEntry& e);
   void damaged(int line);
   void endDay();
@@ -148,11 +157,18 @@ class FiguresBuilder {
   std::vector<Cell> dayCells_;
   std::unordered_map<std::uint64_t, std::size_t> cellOf_;  // (showing, category, terminal)
   std::vector<std::vector<Tally>> periodCells_;            // [showing][category]
-  std::unordered_map<std::string, int> showingOf_;         // title NUL show time
+  // Placed showings by feature and showing, the others by title NUL show time.
+  int placedOf_[kFeatureCount][kShowingCount];
+  std::unordered_map<std::string, int> unplacedOf_;
+  // Title NUL show time of this journal's entries, placed by its changes.
+  std::unordered_map<std::string, int> journalShowingOf_;
+  ShowTimeChanges changes_;
   std::vector<bool> showingToday_;
   DayNumber day_ = 0;
   bool inDay_ = false;
-  int last_ = -1;  // the showing of the entry before, a short cut through the lookups
+  // The key of the entry before and its showing, a short cut through the lookups.
+  const std::string* lastKey_ = nullptr;
+  int last_ = -1;
 };
 
 // Reads the journals one after another into `builder`, each a line at a time. False with a

@@ -131,7 +131,10 @@ TEST_F(FilmcfgBesideAnImport, TheScreenAsksAndTheImportIsKeptUnlessOverwritten) 
   ASSERT_TRUE(p.waitUntil(
       [&] { return screenHas(p, "Saved the title and showtimes 1, 3, 4 and 5."); }, kWait))
       << p.dump();
-  EXPECT_TRUE(screenHas(p, "Files written: data\\TIMES1.DAT, data\\FEATURE1.FLM")) << p.dump();
+  // The moved first showtime is noted beside the open day's journal before the schedule.
+  EXPECT_TRUE(screenHas(
+      p, "Files written: data\\JOURNAL\\20261224.TIM, data\\TIMES1.DAT, data\\FEATURE1.FLM"))
+      << p.dump();
   EXPECT_EQ(title(), "THE LAST VOYAGE");
   EXPECT_EQ(firstTime(), "1:20");
   Schedule s{};

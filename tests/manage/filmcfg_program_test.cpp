@@ -106,10 +106,14 @@ TEST_F(FilmcfgCommand, TheMenuStartsItAndComesBackAfterIt) {
   ASSERT_TRUE(p.waitForText(6, 36, "MAIN MENU", 5000)) << p.dump();
   p.sendText("1");
   p.sendKey(kKeyEnter);
+  // The screen arrives in pieces: wait for the row checked, not only the heading.
   ASSERT_TRUE(p.waitUntil(
-      [&] { return p.rowText(1).find("Features: the week's program") != std::string::npos; }, 5000))
+      [&] {
+        return p.rowText(1).find("Features: the week's program") != std::string::npos &&
+               p.rowText(4).find("THE LONG VOYAGE HOME") != std::string::npos;
+      },
+      5000))
       << p.dump();
-  EXPECT_NE(p.rowText(4).find("THE LONG VOYAGE HOME"), std::string::npos) << p.dump();
   p.sendKey(kKeyF10);
   ASSERT_TRUE(p.waitForText(6, 36, "MAIN MENU", 5000)) << p.dump();
   p.sendKey(kKeyF12);

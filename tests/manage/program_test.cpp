@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "datafiles/counters.h"
 #include "datafiles/recordfile.h"
+#include "platform/syscalls.h"
 #include "support/temp_site.h"
 
 namespace box {
@@ -285,6 +287,36 @@ TEST_F(ProgramFiles, RatingTableLayout) {
   std::string flag;
   applyRestrictedFlag(back, "r", flag);
   EXPECT_TRUE(isRestricted(flag));
+}
+
+// While a day is open the earlier time goes beside the journal before the schedule changes;
+// when it cannot be kept, the schedule stays as it was.
+TEST_F(ProgramFiles, AShowTimeChangedWhileTheDayIsOpenIsNotedFirst) {
+  TempSite::put("data/LOG.DAT", "\"data\\JOURNAL\\20261224.JNL\"\r\n\"12-24-2026\"\r\n");
+  std::filesystem::create_directories("data/JOURNAL");
+  FeatureSlot before;
+  before.info.title = "COMET RUN";
+  before.schedule[0] = {"7:30", 100, {'Y', 'N', 'N', 'N', 'N', 'N'}, 1};
+  std::vector<std::string> written;
+  ASSERT_TRUE(saveFeatureSlot(4, FeatureSlot{}, before, written));
+  const std::string schedule = TempSite::get("data/TIMES4.DAT");
+  EXPECT_FALSE(std::filesystem::exists("data/JOURNAL/20261224.TIM"));  // a new showing
+
+  FeatureSlot after = before;
+  after.schedule[0].showTime = "7:40";
+  {
+    FaultInjector faults;
+    faults.failOnce(Sys::Pwrite, 1, ENOSPC);
+    written.clear();
+    EXPECT_EQ(saveFeatureSlot(4, before, after, written), ErrorCode::DiskFull);
+  }
+  EXPECT_TRUE(written.empty());
+  EXPECT_EQ(TempSite::get("data/TIMES4.DAT"), schedule);
+
+  written.clear();
+  ASSERT_TRUE(saveFeatureSlot(4, before, after, written));
+  EXPECT_EQ(written, (std::vector<std::string>{"data\\JOURNAL\\20261224.TIM", "data\\TIMES4.DAT"}));
+  EXPECT_EQ(TempSite::get("data/JOURNAL/20261224.TIM"), "4,1,\"7:30\",\"7:40\"\r\n");
 }
 
 TEST_F(ProgramFiles, TicketsSoldAndClearingCounters) {

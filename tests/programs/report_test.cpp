@@ -181,6 +181,31 @@ TEST_F(Report, OpenDayOnScreenAndInItsFilesIsTheWholeRestartedDay) {
   EXPECT_NE(con.rowText(4).find("/data/JOURNAL/20260315.HTM"), std::string::npos) << con.rowText(4);
 }
 
+// A show time moved on 15 March counts for its showing in that day's journal only: the same
+// time on 14 March, which noted no change, is not in the schedule.
+TEST_F(Report, EachJournalPlacesItsLinesByItsOwnShowTimeChanges) {
+  const std::string earlier =
+      test::ticketLine("13:00:00", "STAR WAGON", "1:45", "******099", "ADULT", "$ 6.50");
+  put("data/JOURNAL/20260315.JNL", get("data/JOURNAL/20260315.JNL") + earlier);
+  put("data/JOURNAL/20260315.TIM", "1,1,\"1:45\",\"2:00\"\r\n");
+  put("data/JOURNAL/20260314.JNL", get("data/JOURNAL/20260314.JNL") + earlier);
+  const SalesFigures f = figures(20260314, 20260315);
+  ASSERT_EQ(f.showings.size(), 4u);
+  const ShowingFigures& moved = f.showings[0];
+  EXPECT_EQ(moved.feature, 1);
+  EXPECT_EQ(moved.showing, 1);
+  EXPECT_EQ(moved.showTime, "2:00");
+  EXPECT_EQ(showingTimeText(moved), "2:00, was 1:45");
+  EXPECT_EQ(moved.days, 2);
+  expectTally(&moved.total, 5, 0, 3000, "2:00 with the 15th's 1:45");
+  const ShowingFigures& never = f.showings[2];
+  EXPECT_EQ(never.feature, 1);
+  EXPECT_EQ(never.showing, 0);
+  EXPECT_EQ(never.showTime, "1:45");
+  EXPECT_TRUE(never.earlierTimes.empty());
+  expectTally(&never.total, 1, 0, 650, "the 14th's 1:45");
+}
+
 TEST_F(Report, ChoiceScreenReportsAnEarlierDayAndAPeriod) {
   openSecondDay();
   MemConsole con;

@@ -241,6 +241,10 @@ TEST_F(DayStart, AWriteThatFailsAtAnyPointLeavesTheDayExactlyAsItWas) {
   put("data/JOURNAL/20260313.JNL", "lines of the day\r\n");
   put("data/SHOWTIME.DAT", "");  // every record still to be written: the file grows
   putInt16("data/SHOWTIME.DAT", 3, 4);
+  // Show time changes of the day before stay with its journal; a file named for the new
+  // journal is no change of the new day and goes.
+  put("data/JOURNAL/20260313.TIM", "1,2,\"7:30\",\"7:40\"\r\n");
+  put("data/JOURNAL/20260314.TIM", "1,1,\"2:00\",\"2:10\"\r\n");
   ASSERT_TRUE(SiteLock::acquire()->release().isOk());  // the lock files, as after any start
   const Tree before = tree();
   for (const Sys kind : {Sys::Pwrite, Sys::Fdatasync}) {
@@ -267,6 +271,8 @@ TEST_F(DayStart, AWriteThatFailsAtAnyPointLeavesTheDayExactlyAsItWas) {
     EXPECT_EQ(get("data/log.dat"), "\"data\\JOURNAL\\20260314.JNL\"\r\n\"03-14-2026\"\r\n");
     EXPECT_EQ(int16("data/SEAT1.DAT", 20), 0);
     EXPECT_EQ(int16("data/SHOWTIME.DAT", 23), 1);
+    EXPECT_FALSE(exists("data/JOURNAL/20260314.TIM"));
+    EXPECT_EQ(get("data/JOURNAL/20260313.TIM"), "1,2,\"7:30\",\"7:40\"\r\n");
   }
 }
 
