@@ -81,23 +81,13 @@ Result<ShowTimeChanges> readShowTimeChanges(std::string_view journalName) {
   if (!f)
     return f.code() == ErrorCode::FileNotFound ? Result<ShowTimeChanges>(ShowTimeChanges{})
                                                : Result<ShowTimeChanges>(f.code());
-  std::string text;
-  std::array<std::uint8_t, 4096> buf{};
-  for (;;) {
-    const Result<std::size_t> n = f->read(buf);
-    if (!n) {
-      (void)f->close();
-      return n.code();
-    }
-    if (*n == 0) break;
-    text.append(reinterpret_cast<const char*>(buf.data()), *n);
-    if (text.size() > kMaxChangesBytes) {
-      (void)f->close();
-      return ErrorCode::RecordOverflow;
-    }
+  Result<std::string> text = f->readRest(kMaxChangesBytes);
+  if (!text) {
+    (void)f->close();
+    return text.code();
   }
   if (Status st = f->close(); !st) return st;
-  return parseShowTimeChanges(text);
+  return parseShowTimeChanges(*text);
 }
 
 Result<std::string> noteShowTimeChanges(int feature, const Schedule& next) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -414,6 +415,18 @@ Result<std::size_t> File::read(std::span<std::uint8_t> buf) {
   Result<std::size_t> n = readAt(pos_, buf);
   if (n) pos_ += *n;
   return n;
+}
+
+Result<std::string> File::readRest(std::size_t maxBytes) {
+  std::string text;
+  std::array<std::uint8_t, 8192> buf{};
+  for (;;) {
+    const Result<std::size_t> n = read(buf);
+    if (!n) return n.code();
+    if (*n == 0) return text;
+    text.append(reinterpret_cast<const char*>(buf.data()), *n);
+    if (text.size() > maxBytes) return ErrorCode::RecordOverflow;
+  }
 }
 
 Result<std::size_t> File::readAt(std::uint64_t off, std::span<std::uint8_t> buf) {

@@ -93,6 +93,9 @@ class File {
   Result<std::size_t> read(std::span<std::uint8_t> buf);
   // Reads up to buf.size() bytes at `off`; fewer at the end of the file.
   Result<std::size_t> readAt(std::uint64_t off, std::span<std::uint8_t> buf);
+  // Everything from the current position to the end; a file longer than `maxBytes` is
+  // refused (RecordOverflow) rather than read into memory.
+  Result<std::string> readRest(std::size_t maxBytes);
   // Writes all bytes at `off`.
   Status writeAt(std::uint64_t off, std::span<const std::uint8_t> bytes);
   Status writeAt(std::uint64_t off, std::string_view bytes);

@@ -15,21 +15,7 @@ namespace site {
 Result<std::string> readTextFile(std::string_view dosName, std::size_t maxBytes) {
   Result<File> f = File::open(dosName, OpenMode::Input);
   if (!f) return f.code();
-  std::string text;
-  std::array<std::uint8_t, 8192> buf{};
-  for (;;) {
-    const Result<std::size_t> n = f->read(buf);
-    if (!n) {
-      (void)f->close();
-      return n.code();
-    }
-    if (*n == 0) break;
-    text.append(reinterpret_cast<const char*>(buf.data()), *n);
-    if (text.size() > maxBytes) {
-      (void)f->close();
-      return ErrorCode::RecordOverflow;
-    }
-  }
+  Result<std::string> text = f->readRest(maxBytes);
   (void)f->close();
   return text;
 }
