@@ -18,9 +18,9 @@ class OffSale : public test::SaleSite {
   // Every file a booking writes, as it stands now.
   std::map<std::string, std::string> written() const {
     std::map<std::string, std::string> out;
-    for (const char* f : {"data/ticknum.dat", "data/DAY0305.JNL", "data/SEAT1.DAT",
-                          "data/HOUR1.DAT", "data/station1.dat", "data/SALE1.DAT",
-                          "data/REFUND.DAT"})
+    for (const char* f :
+         {"data/ticknum.dat", "data/DAY0305.JNL", "data/SEAT1.DAT", "data/HOUR1.DAT",
+          "data/station1.dat", "data/SALE1.DAT", "data/REFUND.DAT"})
       out[f] = std::filesystem::exists(dir_ / f) ? slurp(dir_ / f) : "<none>";
     return out;
   }
