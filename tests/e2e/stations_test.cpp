@@ -311,17 +311,19 @@ TEST_F(Site, ACancelSetsUpTheKeysOfTheShowingItReadsAgain) {
   ASSERT_TRUE(one->waitUntil([&] { return shownShowing(*one) == 2 && lit(*one, 4); }, kWait))
       << one->dump();
 
+  // The screen may reach the terminal in pieces: each wait is for the whole of it.
   two->sendKey(kKeyF10);
-  ASSERT_TRUE(two->waitUntil([&] { return shownShowing(*two) == 3 && idle(*two); }, kWait))
+  ASSERT_TRUE(
+      two->waitUntil([&] { return shownShowing(*two) == 3 && idle(*two) && !lit(*two, 4); }, kWait))
       << two->dump();
-  EXPECT_FALSE(lit(*two, 4)) << two->dump();
   EXPECT_EQ(shownShowing(*one), 2) << "another desk's F10 is seen at the next reading";
 
   ASSERT_TRUE(test::enterSale(*one, {kKeyF1}, 6.50f, kWait)) << one->dump();
   one->sendKey(kKeyF7);
-  ASSERT_TRUE(one->waitUntil([&] { return shownShowing(*one) == 3 && idle(*one); }, kWait))
+  ASSERT_TRUE(
+      one->waitUntil([&] { return shownShowing(*one) == 3 && idle(*one) && !lit(*one, 4); }, kWait))
+      << "MATINEE still lit at 6:00\n"
       << one->dump();
-  EXPECT_FALSE(lit(*one, 4)) << one->dump();
   EXPECT_EQ(one->text(14, 21, 6), "$ 5.00") << "its price is shown, dark grey";
   // MATINEE twice and ADULT: the adult alone is counted and sold.
   ASSERT_EQ(sellWhatIsLit(*one, {kKeyF4, kKeyF4, kKeyF1}, kWait), 6.50f) << one->dump();
