@@ -143,6 +143,7 @@ inline void sellFeature(TerminalState& st, int feature, std::string title) {
   st.featureTitle = std::move(title);
   st.currentShowing = 1;
   st.showings[0].auditorium = 1;
+  st.showings[0].categoryOnSale = {'Y', 'Y', 'Y', 'Y', 'Y', 'Y'};
   st.showTimeText = "7:30";
 }
 

@@ -754,6 +754,12 @@ Result<BookedSale> bookSaleRecords(const SaleOrder& order, SaleFault& fault) {
     fault.code = ErrorCode::InvalidArgument;
     return ErrorCode::InvalidArgument;
   }
+  if (!takesBack(order))
+    for (std::size_t c = 0; c < kCategoryCount; ++c)
+      if (order.counts[c] > 0 && !order.onSale[c]) {
+        fault.code = ErrorCode::InvalidArgument;
+        return ErrorCode::InvalidArgument;
+      }
 
   // What the note still holds of an earlier booking (a disk that was full, a file that was
   // refused, a take-back not yet booked) is settled first: it must not be written over.

@@ -60,6 +60,10 @@ struct SaleOrder {
   int feature = 0;
   int showing = 0;
   CategoryCounts counts{};  // tickets of each category, sold or taken back
+  // A sale: the categories on sale at `showing`, from the schedule line the terminal read it
+  // with. A sale with tickets of any other category is refused, nothing booked. An order made
+  // without a schedule leaves all six open; a take-back gives back what was sold.
+  std::array<bool, kCategoryCount> onSale{true, true, true, true, true, true};
   std::array<float, kCategoryCount> prices{};
   std::array<std::string, kCategoryCount> categoryNames;  // as the journal lines carry them
   std::string featureTitle;
@@ -91,8 +95,10 @@ struct SaleFault {
 };
 
 // Books the order (steps 1-9 above), after settling what the note still holds of an earlier
-// booking. On a failure nothing of a sale is written, or, past the journal, the note stays
-// pending and the next start finishes it; a take-back stays due until it is booked.
+// booking. A sale of a category not on sale at its showing is refused first (InvalidArgument,
+// no file named), as one of a feature or showing outside the numbering. On a failure nothing of a
+// sale is written, or, past the journal, the note stays pending and the next start finishes it; a
+// take-back stays due until it is booked.
 Result<BookedSale> bookSaleRecords(const SaleOrder& order, SaleFault& fault);
 
 // The sale's tickets are all out: the note is cleared.

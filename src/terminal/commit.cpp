@@ -136,6 +136,25 @@ std::optional<Continuation> readCommitSettings(CommitRun& run) {
   return std::nullopt;
 }
 
+// The booking refused a category the showing does not sell: the cashier is told, and the
+// terminal starts afresh on the showing as it now stands.
+Continuation showCategoryOffSale(TerminalContext& ctx, std::size_t category) {
+  TerminalState& st = ctx.state;
+  Screen& s = ctx.screen();
+  st.sale = SaleState::Idle;
+  ctx.console.flushKeys();
+  s.showCursor(false);
+  s.color(kBrightWhite, kBlack);
+  s.cls();
+  put(s, 10, 15, kBrightWhite, kBlack,
+      upperAscii(std::string(trimBlanks(st.theatre.categoryName[category]))) +
+          " IS NOT ON SALE AT " + std::string(trimBlanks(st.showTimeText)));
+  put(s, 12, 15, kBrightWhite, kBlack, "NO TICKET WAS SOLD");
+  put(s, 14, 15, kBlack, kLightGrey, " PRESS ANY KEY ");
+  readKeyWithCursor(ctx.console);
+  return Continuation::restart();
+}
+
 // Steps 10-17 before any ticket prints: reserveTicketNumbers, the journal lines, bookSale,
 // the terminal totals and commitTicketNumbers, each flushed. A refusal, an overflow or a
 // full disk stops the sale here with nothing printed.
@@ -148,6 +167,10 @@ std::optional<Continuation> bookRecords(CommitRun& run) {
   order.feature = st.currentFeature;
   order.showing = st.currentShowing;
   order.counts = st.ticketCount;
+  // The keys that were lit came from this schedule line.
+  if (const Showing* sh = currentShowingOf(st))
+    for (std::size_t c = 0; c < kCategories; ++c)
+      order.onSale[c] = categoryAvailable(sh->categoryOnSale[c]);
   order.prices = st.theatre.categoryPrice;
   order.categoryNames = st.theatre.categoryName;
   order.featureTitle = st.featureTitle;
@@ -161,6 +184,9 @@ std::optional<Continuation> bookRecords(CommitRun& run) {
     run.booked = *booked;
     return std::nullopt;
   }
+  if (fault.code == ErrorCode::InvalidArgument && fault.file.empty())
+    for (std::size_t c = 0; c < kCategories; ++c)
+      if (order.counts[c] > 0 && !order.onSale[c]) return showCategoryOffSale(ctx, c);
   return showSaleRefused(ctx, fault.code, fault.file);
 }
 

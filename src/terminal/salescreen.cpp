@@ -229,14 +229,14 @@ void drawSeatDisplay(TerminalContext& ctx) {
 void enableCategoryKeys(TerminalContext& ctx) {
   Screen& s = ctx.screen();
   TerminalState& st = ctx.state;
-  if (const Showing* sh = currentShowingOf(st)) {
-    for (int c = 1; c <= kCategories; ++c) {
-      char flag = sh->categoryOnSale[static_cast<std::size_t>(c - 1)];
-      if (flag == 'Y' || flag == 'y') {
-        setKey(ctx, static_cast<KeySlot>(c), true);
-        st.categoryDisabled[static_cast<std::size_t>(c - 1)] = false;
-      }
-    }
+  // Each key is set from the showing just read, on or off, whatever an earlier showing of
+  // this run left: a cancel comes back here without the keys switched off first.
+  const Showing* sh = currentShowingOf(st);
+  for (int c = 1; c <= kCategories; ++c) {
+    const bool onSale =
+        sh != nullptr && categoryAvailable(sh->categoryOnSale[static_cast<std::size_t>(c - 1)]);
+    setKey(ctx, static_cast<KeySlot>(c), onSale);
+    st.categoryDisabled[static_cast<std::size_t>(c - 1)] = !onSale;
   }
   for (int c = 1; c <= kCategories; ++c) {
     int fg = categoryColour(st, c);

@@ -22,6 +22,8 @@ void drawShowtimeRow(TerminalContext& ctx) {
   const TerminalState& st = ctx.state;
   for (int i = 1; i <= kShowings; ++i) {
     const std::string& time = st.showings[static_cast<std::size_t>(i - 1)].showTime;
+    // A row drawn again (a cancel, F10) keeps nothing of a time that has changed since.
+    putChars(s, 6, showingColumn(i), kLightGrey, kBlue, ' ', 5);
     if (!time.empty()) put(s, 6, showingColumn(i), kLightGrey, kBlue, time);
   }
   if (const Showing* current = currentShowingOf(st)) {

@@ -4,13 +4,16 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,6 +22,7 @@
 #include "console/keys.h"
 #include "datafiles/demosite.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "support/pty_harness.h"
 #include "support/sale_keys.h"
 #include "support/text_count.h"
@@ -76,9 +80,105 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
   return out;
 }
 
+// The demo's categories F1-F6 and their prices, base and tax.
+const char* const kCategory[6] = {"ADULT", "CHILD", "SENIOR", "MATINEE", "STUDENT", "GROUP"};
+constexpr float kPrice[6] = {6.50f, 4.25f, 4.75f, 5.00f, 5.25f, 4.00f};
+
+// One line of a schedule file: the show time and the six on-sale flags.
+struct ScheduleLine {
+  std::string time;
+  std::array<bool, 6> onSale{};
+};
+
+std::vector<ScheduleLine> scheduleOf(const fs::path& file) {
+  std::vector<ScheduleLine> out;
+  for (const std::string& line : crlfLines(slurp(file))) {
+    std::vector<std::string> items;
+    std::string item;
+    for (char ch : line + ",") {
+      if (ch == ',') {
+        items.push_back(item);
+        item.clear();
+      } else if (ch != '"') {
+        item += ch;
+      }
+    }
+    ScheduleLine s;
+    s.time = items.empty() ? "" : items[0];
+    for (std::size_t c = 0; c < 6 && c + 2 < items.size(); ++c)
+      s.onSale[c] = !items[c + 2].empty() && (items[c + 2][0] == 'Y' || items[c + 2][0] == 'y');
+    out.push_back(s);
+  }
+  return out;
+}
+
+// A journal line of `title`: its show time and category, as the fixed columns carry them.
+std::string timeOf(const std::string& line, const std::string& title) {
+  const std::string head(trimBlanks(line.substr(11, 31)));
+  return head.rfind(title, 0) == 0 ? std::string(trimBlanks(head.substr(title.size()))) : "";
+}
+std::string categoryOf(const std::string& line) {
+  return std::string(trimBlanks(line.substr(57, 11)));
+}
+
+// The journal lines that name a category the schedule does not have on sale at their show
+// time, or a time the schedule does not have.
+std::vector<std::string> offSaleLines(const std::string& journal,
+                                      const std::vector<ScheduleLine>& schedule,
+                                      const std::string& title) {
+  std::vector<std::string> off;
+  for (const std::string& l : crlfLines(journal)) {
+    bool onSale = false;
+    for (const ScheduleLine& s : schedule)
+      for (std::size_t c = 0; c < 6; ++c)
+        if (!s.time.empty() && s.time == timeOf(l, title) && kCategory[c] == categoryOf(l))
+          onSale = s.onSale[c];
+    if (!onSale) off.push_back(l);
+  }
+  return off;
+}
+
+// What a desk's sale screen shows: the showing the showtime row marks (black on grey), whether
+// category c's key is lit (its name bright white, not dark grey), and whether it waits for the
+// next customer with nothing counted.
+int shownShowing(const PtyProcess& t) {
+  for (int s = 1; s <= 7; ++s)
+    if (t.cell(6, 9 + 10 * (s - 1)).bg == 7) return s;
+  return 0;
+}
+bool lit(const PtyProcess& t, int c) { return t.cell(10 + c, 9).fg == 15; }
+bool idle(const PtyProcess& t) {
+  return t.text(22, 3, 14) == "[F7] = REFUNDS" && test::shownSaleTotal(t) == 0.0f;
+}
+
+// Types `keys` on a desk and commits what they count: the price of each key whose category the
+// desk has lit; a key of a category not lit counts nothing. A sale counted only in part (keys
+// typed while the last sale printed are dropped) is cancelled and typed again. Gives the total
+// committed, or -1 after the time.
+float sellWhatIsLit(PtyProcess& t, const std::vector<int>& keys, int timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < until) {
+    if (!t.waitUntil([&] { return idle(t); }, timeoutMs)) break;
+    float total = 0.0f;
+    for (int k : keys)
+      if (lit(t, functionKeyNumber(k))) total += kPrice[functionKeyNumber(k) - 1];
+    for (int k : keys) t.sendKey(k);
+    if (t.waitUntil(
+            [&] { return test::shownSaleTotal(t) == total && t.text(14, 54, 8) == "SPACEBAR"; },
+            2000)) {
+      t.sendKey(' ');
+      return total;
+    }
+    if (t.text(14, 54, 8) == "SPACEBAR") t.sendKey(kKeyF7);
+  }
+  return -1.0f;
+}
+
 // The demo site: feature 1 "THE LONG VOYAGE HOME", showing 1 at 1:00; ADULT 6.50 on F1,
 // SENIOR 4.75 on F3; every ticket number seeded 1000; an EPSON TM-T85 with the printer's
 // drawer pulse and a pole on COM1; the sales day open with its journal not yet written.
+// Feature 1 plays at 1:00, 3:30, 6:00, 8:30 and 10:45; MATINEE is on sale at 1:00 and 3:30
+// only, GROUP at none.
 class Site : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -193,6 +293,154 @@ TEST_F(Site, TwoTerminalsSellTheSameFeatureAtOnce) {
   EXPECT_EQ(count(lpt2, "SENIOR"), 0u);
   EXPECT_NE(slurp(dir_ / "com2.out").find("TOTAL >  $    13.00\r\n"), std::string::npos);
   EXPECT_EQ(slurp(dir_ / "com2.out").find("11.25"), std::string::npos);
+}
+
+// Desk 2 moves feature 1 on from 3:30 to 6:00, where MATINEE is not on sale, while desk 1
+// still shows 3:30 with MATINEE lit. Desk 1 begins a sale and cancels it: it then stands at
+// 6:00 with 6:00's keys, so MATINEE counts nothing and the sale is booked at 6:00.
+TEST_F(Site, ACancelSetsUpTheKeysOfTheShowingItReadsAgain) {
+  addTerminal(2);
+  const fs::path data = dir_ / "data";
+  auto two = terminal("2");
+  ASSERT_FALSE(HasFailure());
+  two->sendKey(kKeyF10);
+  ASSERT_TRUE(two->waitUntil([&] { return shownShowing(*two) == 2 && idle(*two); }, kWait))
+      << two->dump();
+  auto one = terminal("1");
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(one->waitUntil([&] { return shownShowing(*one) == 2 && lit(*one, 4); }, kWait))
+      << one->dump();
+
+  // The screen may reach the terminal in pieces: each wait is for the whole of it.
+  two->sendKey(kKeyF10);
+  ASSERT_TRUE(
+      two->waitUntil([&] { return shownShowing(*two) == 3 && idle(*two) && !lit(*two, 4); }, kWait))
+      << two->dump();
+  EXPECT_EQ(shownShowing(*one), 2) << "another desk's F10 is seen at the next reading";
+
+  ASSERT_TRUE(test::enterSale(*one, {kKeyF1}, 6.50f, kWait)) << one->dump();
+  one->sendKey(kKeyF7);
+  ASSERT_TRUE(
+      one->waitUntil([&] { return shownShowing(*one) == 3 && idle(*one) && !lit(*one, 4); }, kWait))
+      << "MATINEE still lit at 6:00\n"
+      << one->dump();
+  EXPECT_EQ(one->text(14, 21, 6), "$ 5.00") << "its price is shown, dark grey";
+  // MATINEE twice and ADULT: the adult alone is counted and sold.
+  ASSERT_EQ(sellWhatIsLit(*one, {kKeyF4, kKeyF4, kKeyF1}, kWait), 6.50f) << one->dump();
+  ASSERT_TRUE(one->waitUntil(
+      [&] { return single(data / "STATION1.DAT", 1) == 6.50f && count(journal(), "\r\n") == 1; },
+      kWait))
+      << one->dump() << journal();
+
+  const std::vector<std::string> lines = crlfLines(journal());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(timeOf(lines[0], "THE LONG VOYAGE HOME"), "6:00") << lines[0];
+  EXPECT_EQ(categoryOf(lines[0]), "ADULT") << lines[0];
+  EXPECT_TRUE(
+      offSaleLines(journal(), scheduleOf(data / "TIMES1.DAT"), "THE LONG VOYAGE HOME").empty());
+  EXPECT_EQ(int16(data / "SEAT1.DAT", 30), 1);
+  EXPECT_EQ(int16(data / "SEAT1.DAT", 20), 0);
+  EXPECT_EQ(int16(data / "HOUR1.DAT", 31), 1);
+  for (int s = 1; s <= 5; ++s) EXPECT_EQ(int16(data / "HOUR1.DAT", 10 * s + 4), 0) << s;
+}
+
+// Three desks on feature 1 through a busy spell: at random each moves the showing on, begins a
+// sale and cancels it, or types all six keys and sells what they count, while the others sell.
+// Each showing s has category s off sale, so keys left lit from another showing would sell it.
+// Every sale is booked at the showing whose keys were lit: no journal line names a category
+// that is not on sale at its time, and each desk's total, the seats and the attendance agree
+// with the journal.
+TEST_F(Site, BusyDesksMovingShowingsAndCancellingSellOnlyWhatIsOnSale) {
+  constexpr int kDesks = 3, kRounds = 8;
+  const fs::path data = dir_ / "data";
+  std::ofstream(data / "TIMES1.DAT", std::ios::binary | std::ios::trunc)
+      << "\"1:00\",180,\"N\",\"Y\",\"Y\",\"Y\",\"Y\",\"Y\",1\r\n"
+      << "\"3:30\",180,\"Y\",\"N\",\"Y\",\"Y\",\"Y\",\"Y\",1\r\n"
+      << "\"6:00\",180,\"Y\",\"Y\",\"N\",\"Y\",\"Y\",\"Y\",1\r\n"
+      << "\"8:30\",180,\"Y\",\"Y\",\"Y\",\"N\",\"Y\",\"Y\",1\r\n"
+      << "\"10:45\",180,\"Y\",\"Y\",\"Y\",\"Y\",\"N\",\"Y\",1\r\n"
+      << "\"\",0,\"N\",\"N\",\"N\",\"N\",\"N\",\"N\",1\r\n"
+      << "\"\",0,\"N\",\"N\",\"N\",\"N\",\"N\",\"N\",1\r\n";
+  std::vector<std::unique_ptr<PtyProcess>> desks;
+  for (int k = 1; k <= kDesks; ++k) {
+    if (k > 1) addTerminal(k);
+    desks.push_back(terminal(std::to_string(k)));
+  }
+  ASSERT_FALSE(HasFailure());
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const auto pick = [&rng](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
+
+  std::vector<float> sold(kDesks, 0.0f);
+  int moves = 0, cancels = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int d = 0; d < kDesks; ++d) {
+      PtyProcess& t = *desks[static_cast<std::size_t>(d)];
+      ASSERT_TRUE(t.waitUntil([&] { return idle(t); }, kWait)) << t.dump();
+      const int action = pick(0, 2);
+      if (action == 0) {
+        // F10 moves on from the showing stored, whatever this desk shows.
+        const int stored = std::max(1, int16(data / "SHOWTIME.DAT", 1));
+        const int next = stored == 5 ? 1 : stored + 1;
+        // A key typed while the screen is built again after a sale may be dropped: F10 is
+        // typed again until the stored showing moves.
+        for (int tries = 0; tries < 5 && int16(data / "SHOWTIME.DAT", 1) != next; ++tries) {
+          t.sendKey(kKeyF10);
+          (void)t.waitUntil([&] { return int16(data / "SHOWTIME.DAT", 1) == next; }, 1000);
+        }
+        ASSERT_TRUE(t.waitUntil([&] { return shownShowing(t) == next && idle(t); }, kWait))
+            << t.dump();
+        ++moves;
+        continue;
+      }
+      if (action == 1) {
+        int c = 1;
+        while (c < 6 && !lit(t, c)) ++c;
+        ASSERT_TRUE(test::enterSale(t, {kKeyF1 - (c - 1)}, kPrice[c - 1], kWait)) << t.dump();
+        t.sendKey(kKeyF7);
+        ++cancels;
+      }
+      std::vector<int> keys = {kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6};
+      std::shuffle(keys.begin(), keys.end(), rng);
+      const float total = sellWhatIsLit(t, keys, kWait);
+      ASSERT_GT(total, 0.0f) << t.dump();
+      sold[static_cast<std::size_t>(d)] += total;
+    }
+  }
+  // The last sales are booked.
+  for (int k = 1; k <= kDesks; ++k) {
+    PtyProcess& t = *desks[static_cast<std::size_t>(k - 1)];
+    const fs::path totals = data / ("STATION" + std::to_string(k) + ".DAT");
+    EXPECT_TRUE(t.waitUntil(
+        [&] { return idle(t) && single(totals, 1) == sold[static_cast<std::size_t>(k - 1)]; },
+        kWait))
+        << "desk " << k << " total " << single(totals, 1) << ", sold "
+        << sold[static_cast<std::size_t>(k - 1)] << "\n"
+        << t.dump();
+  }
+  std::printf("busy desks: %d moves of the showing, %d cancels, seed %u\n", moves, cancels, seed);
+
+  const std::string title = "THE LONG VOYAGE HOME";
+  const std::vector<ScheduleLine> schedule = scheduleOf(data / "TIMES1.DAT");
+  for (const std::string& l : offSaleLines(journal(), schedule, title))
+    ADD_FAILURE() << "sold off sale: " << l;
+  std::map<std::pair<std::string, std::string>, int> byShowingAndCategory;
+  std::map<std::string, int> byShowing;
+  for (const std::string& l : crlfLines(journal())) {
+    ++byShowingAndCategory[{timeOf(l, title), categoryOf(l)}];
+    ++byShowing[timeOf(l, title)];
+  }
+  for (int s = 1; s <= 5; ++s) {
+    const std::string& time = schedule[static_cast<std::size_t>(s - 1)].time;
+    EXPECT_EQ(int16(data / "SEAT1.DAT", 10 * s), byShowing[time]) << time;
+    for (int c = 1; c <= 6; ++c)
+      EXPECT_EQ(int16(data / "HOUR1.DAT", 10 * s + c),
+                (byShowingAndCategory[{time, kCategory[c - 1]}]))
+          << time << " " << kCategory[c - 1];
+  }
 }
 
 // A second copy of terminal 2 is refused while terminals 1 and 2 run; both go on selling.

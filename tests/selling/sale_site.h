@@ -101,6 +101,7 @@ class SaleSite : public ::testing::Test {
     st.currentShowing = 3;
     st.showings[2].showTime = "7:30";
     st.showings[2].auditorium = 4;
+    st.showings[2].categoryOnSale = {'Y', 'Y', 'Y', 'Y', 'Y', 'Y'};
     st.showTimeText = "7:30";
     enter(2, 0, 1);
   }

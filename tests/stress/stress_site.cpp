@@ -178,6 +178,7 @@ bool SaleStation::sellAndTakeBack(int f, int s, const std::array<std::int16_t, k
   st.currentShowing = static_cast<std::int16_t>(s);
   st.showings[s - 1].showTime = showTimeText(s);
   st.showings[s - 1].auditorium = static_cast<std::int16_t>(s);
+  st.showings[s - 1].categoryOnSale = {'Y', 'Y', 'Y', 'Y', 'Y', 'Y'};
   st.showTimeText = showTimeText(s);
   st.ticketCount = qty;
   st.sale = SaleState::Entering;
@@ -193,6 +194,7 @@ bool SaleStation::sell(int f, int s, const std::array<std::int16_t, kCategories>
   st.currentShowing = static_cast<std::int16_t>(s);
   st.showings[s - 1].showTime = showTimeText(s);
   st.showings[s - 1].auditorium = static_cast<std::int16_t>(s);
+  st.showings[s - 1].categoryOnSale = {'Y', 'Y', 'Y', 'Y', 'Y', 'Y'};
   st.showTimeText = showTimeText(s);
   st.ticketCount = qty;
   st.sale = SaleState::Entering;

@@ -330,34 +330,43 @@ TEST(PrinterBlock, LabelsAndValues) {
   }
 }
 
+// The keys and colours follow the showing alone: the same whether the six were switched off
+// first (start-up, F10) or left lit by another showing (a cancel reads the showing again).
 TEST(CategoryKeys, KeyNamesAndPricesInTheCategoryColour) {
-  TerminalSite site;
-  site.standard(kToday);
-  MemConsole con(kToday);
-  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
-  ctx.state.currentShowing = 1;
-  ctx.state.showings[0].categoryOnSale = {'Y', 'y', 'N', 'N', 'N', 'N'};
-  ctx.state.theatre.categoryName = {"ADULT", "CHILD", "SENIOR", "MATINEE", "STUDENT", "GROUP"};
-  ctx.state.theatre.categoryPrice = {6.5f, 4.0f, 3.0f, 0.0f, 0.0f, 12.25f};
-  ctx.state.categoryDisabled = {true, true, true, true, true, true};
-  enableCategoryKeys(ctx);
-  drawPrices(ctx);
-  expectDrawn(con, {
-                       {11, 4, "F1", W, B},
-                       {11, 9, "ADULT", W, B},
-                       {11, 21, "$ 6.50", W, B},
-                       {12, 4, "F2", W, B},
-                       {12, 9, "CHILD", W, B},
-                       {12, 21, "$ 4.00", W, B},
-                       {13, 4, "F3", kDarkGrey, B},
-                       {13, 9, "SENIOR", kDarkGrey, B},
-                       {13, 21, "$ 3.00", kDarkGrey, B},
-                       {16, 4, "F6", kDarkGrey, B},
-                       {16, 9, "GROUP", kDarkGrey, B},
-                       {16, 21, "$12.25", kDarkGrey, B},
-                   });
-  EXPECT_TRUE(keyOn(ctx, KeySlot::F2));
-  EXPECT_FALSE(keyOn(ctx, KeySlot::F3));
+  for (const bool leftLit : {false, true}) {
+    SCOPED_TRACE(leftLit ? "all six left lit" : "all six off first");
+    TerminalSite site;
+    site.standard(kToday);
+    MemConsole con(kToday);
+    TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+    ctx.state.currentShowing = 1;
+    ctx.state.showings[0].categoryOnSale = {'Y', 'y', 'N', 'n', '\0', 'N'};
+    ctx.state.theatre.categoryName = {"ADULT", "CHILD", "SENIOR", "MATINEE", "STUDENT", "GROUP"};
+    ctx.state.theatre.categoryPrice = {6.5f, 4.0f, 3.0f, 0.0f, 0.0f, 12.25f};
+    ctx.state.categoryDisabled.fill(!leftLit);
+    for (int c = 1; c <= 6; ++c) setKey(ctx, static_cast<KeySlot>(c), leftLit);
+    enableCategoryKeys(ctx);
+    drawPrices(ctx);
+    expectDrawn(con, {
+                         {11, 4, "F1", W, B},
+                         {11, 9, "ADULT", W, B},
+                         {11, 21, "$ 6.50", W, B},
+                         {12, 4, "F2", W, B},
+                         {12, 9, "CHILD", W, B},
+                         {12, 21, "$ 4.00", W, B},
+                         {13, 4, "F3", kDarkGrey, B},
+                         {13, 9, "SENIOR", kDarkGrey, B},
+                         {13, 21, "$ 3.00", kDarkGrey, B},
+                         {16, 4, "F6", kDarkGrey, B},
+                         {16, 9, "GROUP", kDarkGrey, B},
+                         {16, 21, "$12.25", kDarkGrey, B},
+                     });
+    EXPECT_TRUE(keyOn(ctx, KeySlot::F2));
+    for (KeySlot k : {KeySlot::F3, KeySlot::F4, KeySlot::F5, KeySlot::F6})
+      EXPECT_FALSE(keyOn(ctx, k));
+    EXPECT_EQ(ctx.state.categoryDisabled,
+              (std::array<bool, 6>{false, false, true, true, true, true}));
+  }
 }
 
 TEST(SalePrompt, CancelLegendAndPrintPromptOverTheAuditoriumBox) {

@@ -86,6 +86,22 @@ TEST(ShowtimeRow, CurrentShowingStandsOutTrimmed) {
   EXPECT_EQ(con.text(6, 19, 5), "12:30");
 }
 
+// Drawn again for the showing read anew (a cancel, F10): a time changed or gone since, and
+// the former current showing, keep nothing of how they were drawn.
+TEST(ShowtimeRow, DrawnAgainFollowsTheScheduleReadNow) {
+  MemConsole con(kToday);
+  TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
+  ctx.state.showings[0].showTime = "12:30";
+  ctx.state.showings[1].showTime = "3:15";
+  ctx.state.currentShowing = 1;
+  drawShowtimeRow(ctx);
+  ctx.state.showings[0].showTime = "1:05";
+  ctx.state.showings[1].showTime = "";
+  ctx.state.currentShowing = 2;
+  drawShowtimeRow(ctx);
+  expectDrawn(con, {{6, 9, "1:05 ", kLightGrey, kBlue}, {6, 19, "     ", kLightGrey, kBlue}});
+}
+
 struct Marker {
   int hour, minute;
   std::string time;  // at showing 2
