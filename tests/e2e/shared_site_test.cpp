@@ -16,6 +16,7 @@
 #include "console/keys.h"
 #include "platform/clock.h"
 #include "support/pty_harness.h"
+#include "support/sale_keys.h"
 #include "support/temp_site.h"
 
 namespace box {
@@ -295,13 +296,18 @@ TEST_F(OneSite, AJournalThatLeadsOutOfTheSiteIsRefusedAndItsTargetUntouched) {
 
   PtyProcess t(bin("vendr1"), at(site));
   ASSERT_TRUE(t.waitForText(25, 1, "  Terminal #1 ", kWait)) << t.dump();
-  t.sendKey(kKeyF1);
+  // Keys typed while the screen is still being set up are dropped: type until one counts.
+  ASSERT_TRUE(test::enterSale(t, {kKeyF1}, 6.50f, kWait)) << t.dump();
   t.sendKey(' ');
-  ASSERT_TRUE(
-      t.waitUntil([&] { return screenHas(t, "THE FILE IS A LINK OUT OF THE SITE"); }, kWait))
+  // The message may arrive in pieces: wait for all of it.
+  ASSERT_TRUE(t.waitUntil(
+      [&] {
+        return screenHas(t, "THE FILE IS A LINK OUT OF THE SITE") &&
+               screenHas(t, "CANNOT WRITE DATA\\JOURNAL\\" + name) &&
+               screenHas(t, "NO TICKET WAS SOLD");
+      },
+      kWait))
       << t.dump();
-  EXPECT_TRUE(screenHas(t, "CANNOT WRITE DATA\\JOURNAL\\" + name)) << t.dump();
-  EXPECT_TRUE(screenHas(t, "NO TICKET WAS SOLD")) << t.dump();
   EXPECT_EQ(test::TempSite::get(tmp_.dir() / "elsewhere.txt"), "KEEP\r\n");
   EXPECT_EQ(test::TempSite::get(tmp_.dir() / "lpt1.cap").find("ADULT"), std::string::npos);
 }
