@@ -285,8 +285,17 @@ class DayWithSaleNote : public DayStart {
     order_.featureTitle = "STAR WAGON";
     order_.showTimeText = "9:45";
     order_.journalName = "data\\JOURNAL\\20260313.JNL";
+    order_.salesDate = "03-13-2026";
     order_.clock = &clock_;
     const std::string numbers = get("data/TICKNUM.DAT");
+    std::array<float, 6> before{};
+    for (int c = 1; c <= 6; ++c)
+      before[c - 1] = single("data/TICKNUM.DAT", ticketNumberRecord(1, c));
+    const auto numbersAsBefore = [&] {
+      for (int c = 1; c <= 6; ++c)
+        if (single("data/TICKNUM.DAT", ticketNumberRecord(1, c)) != before[c - 1]) return false;
+      return true;
+    };
     for (int cut = 1; cut <= 60; ++cut) {
       put("data/JOURNAL/20260313.JNL", "");
       put("data/TICKNUM.DAT", numbers);
@@ -297,7 +306,7 @@ class DayWithSaleNote : public DayStart {
         SaleFault fault;
         if (bookSaleRecords(order_, fault)) break;
       }
-      if (get("data/JOURNAL/20260313.JNL").size() > 0 && get("data/TICKNUM.DAT") == numbers) return;
+      if (get("data/JOURNAL/20260313.JNL").size() > 0 && numbersAsBefore()) return;
     }
     FAIL() << "no cut leaves the sale pending after its journal lines";
   }
