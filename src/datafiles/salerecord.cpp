@@ -327,10 +327,10 @@ bool validTime(std::string_view t) {
   return t.size() == 8 && t[2] == ':' && t[5] == ':' && two(0, 23) && two(3, 59) && two(6, 59);
 }
 
-// Why the note's journal lines are not the `expected` ones its items make, in the terms of
-// what is wrong with them.
-std::string linesFault(const SaleNote& n, const std::string& expected) {
-  if (n.lines == expected) return {};
+// Why the note's journal lines are not the `expected` ones its items make (none when its
+// lines do not even start with a time), in the terms of what is wrong with them.
+std::string linesFault(const SaleNote& n, const std::optional<std::string>& expected) {
+  if (expected && n.lines == *expected) return {};
   const SaleOrder& o = n.order;
   int entries = 0;
   bool torn = false;
@@ -350,7 +350,8 @@ std::string linesFault(const SaleNote& n, const std::string& expected) {
   }
   if (otherTerminal != 0)
     return "its journal lines are terminal " + std::string(1, otherTerminal) + "'s";
-  if (torn || (!expected.empty() && expected.compare(0, n.lines.size(), n.lines) == 0))
+  if (torn || (expected && expected->size() > n.lines.size() &&
+               expected->compare(0, n.lines.size(), n.lines) == 0))
     return "its journal lines are cut short";
   int want = 0;
   for (std::int16_t q : o.counts) want += writesRefundLines(o) ? (q > 0 ? 1 : 0) : q;
@@ -400,7 +401,7 @@ std::string noteFault(const SaleNote& n, int terminal, const OpenDay& day) {
   if (!inLimits) return "booking it would take a counter past its limit of 32,767";
 
   const std::string time = n.lines.substr(0, 8);
-  std::string expected;
+  std::optional<std::string> expected;
   if (validTime(time)) {
     std::array<float, kCategoryCount> numbers = n.numbersAfter;
     if (!writesRefundLines(o))
@@ -408,7 +409,7 @@ std::string noteFault(const SaleNote& n, int terminal, const OpenDay& day) {
         numbers[c] -= static_cast<float>(o.counts[c]);
     float amount = 0.0f;
     expected = journalLinesOf(o, time, numbers, amount);
-    if (expected == n.lines &&
+    if (*expected == n.lines &&
         (amount != n.amount ||
          (!writesRefundLines(o) && (numbers != n.numbersAfter || n.lastSale != amount))))
       return "its amount or ticket numbers are not what its lines make";
@@ -809,10 +810,10 @@ class Booking {
         r.note.order.feature != order_.feature || !noteFault(r.note, mark, day).empty())
       return leftOver();
     SaleNote& note = r.note;
-    if (const Status st = locks.takeRest(note.order, fault_); !st) return st;
     Result<bool> there = linesThere(locks, note);
     if (!there) return stop(there.status(), order_.journalName);
-    if (*there && locks.numbers->bookingTerminal == mark) {
+    if (*there) {
+      if (const Status st = locks.takeRest(note.order, fault_); !st) return st;
       if (const Status st = finishShared(locks, *other, note); !st) return stop(st, noteName);
     }
     const Status numbered = finishNumbers(locks, note, mark, *there);
@@ -1068,9 +1069,13 @@ Result<RecoveredSale> settle(File& noteFile, int terminal, bool atStart, const C
   }
   if (note.phase == kDue) return bookTakeBack(noteFile, note.order, terminal, clock, fault);
 
+  // The numbers and the journal first: whether the booking is to be finished at all is
+  // known before the counter files are opened.
   SaleLocks locks;
-  const Status locked = locks.take(note.order, fault);
-  if (!locked) return locked;
+  if (const Status st = locks.takeNumbers(note.order.feature, fault); !st) return st;
+  Result<Journal> journal = Journal::open(note.order.journalName);
+  if (!journal) return SaleLocks::failed(journal.status(), note.order.journalName, fault);
+  locks.journal = std::move(*journal);
   // Another station that held the feature's locks first may have finished the shared part
   // meanwhile: the note as it is now.
   bytes = readWhole(noteFile);
@@ -1094,6 +1099,7 @@ Result<RecoveredSale> settle(File& noteFile, int terminal, bool atStart, const C
       return refuse(terminal, "its booking of feature " + std::to_string(note.order.feature) +
                                   " is not marked as under way in data\\TICKNUM.DAT");
     }
+    if (const Status st = locks.takeRest(note.order, fault); !st) return st;
     if (const Status st = finishShared(locks, noteFile, note); !st) return st;
     if (const Status st = finishTotals(note, terminal); !st) return st;
     if (const Status st = finishNumbers(locks, note, terminal, true); !st) return st;

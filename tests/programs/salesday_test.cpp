@@ -366,6 +366,30 @@ TEST_F(DayWithSaleNote, TheDayStartAndTheCloseSettleEveryTerminalsCutSale) {
   }
 }
 
+// A note that fails its checks (here terminal 2's note copied to terminal 1's name) books
+// nothing: the day start lists it as not applied, keeps it aside and starts the day.
+TEST_F(DayWithSaleNote, ANoteThatFailsItsChecksIsKeptAsideAndTheDayStarts) {
+  writeOpenDay();
+  ASSERT_NO_FATAL_FAILURE(cutSaleShort(2));
+  const std::string copied = get("data/SALE2.DAT");
+  put("data/SALE1.DAT", copied);
+  MemConsole con(kMarch14);
+  con.pushKeys({'Y', kKeyEnter});
+  EXPECT_EQ(runDayStart(con), 0);
+  std::string shown;
+  for (int r = 4; r <= 14; ++r) shown += con.rowText(r) + "\n";
+  EXPECT_NE(shown.find("Terminal 1: data\\SALE1.DAT was not applied: it is terminal 2's note."),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Terminal 2: a sale cut short (3 tickets) is booked; not printed."),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(get("data/SALE1.BAD"), copied);
+  EXPECT_FALSE(exists("data/SALE1.DAT"));
+  EXPECT_EQ(single("data/STATION1.DAT", 1), 0.0f);
+  EXPECT_EQ(get("data/log.dat"), "\"data\\JOURNAL\\20260314.JNL\"\r\n\"03-14-2026\"\r\n");
+}
+
 // A note that cannot be settled now stops the start and the close, which name it; the day
 // and the note stay as they were, for the terminal's next start.
 TEST_F(DayWithSaleNote, ANoteThatCannotBeSettledStopsTheDayChangeAndIsNamed) {

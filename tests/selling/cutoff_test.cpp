@@ -51,8 +51,8 @@ class CutOff : public test::SaleSite {
   // refund has tickets to take back.
   void reset() {
     for (const auto& [name, bytes] : pristine_) spit(dir_ / "data" / name, bytes);
-    for (const char* name : {"DAY0305.JNL", "SALE1.DAT", "SALE2.DAT", "SALE1.BAD", "REFUND.DAT",
-                             "STATION2.DAT"})
+    for (const char* name :
+         {"DAY0305.JNL", "SALE1.DAT", "SALE2.DAT", "SALE1.BAD", "REFUND.DAT", "STATION2.DAT"})
       std::filesystem::remove(dir_ / "data" / name);
   }
 
@@ -60,9 +60,9 @@ class CutOff : public test::SaleSite {
   // numbers just past the journalled ones, seats, attendance, the refund tally and each
   // terminal's money total.
   void expectCountersAsTheJournalSays() {
-    std::map<int, int> sold;         // category
-    std::map<int, int> refunded;     // category
-    std::map<int, float> money;      // terminal
+    std::map<int, int> sold;      // category
+    std::map<int, int> refunded;  // category
+    std::map<int, float> money;   // terminal
     std::map<int, std::set<long>> numbers;
     std::size_t at = 0;
     const std::string j = slurp(dir_ / "data" / "DAY0305.JNL");
@@ -95,7 +95,8 @@ class CutOff : public test::SaleSite {
       all += sold[c];
       EXPECT_EQ(getInt(dir_ / "data/HOUR1.DAT", attendanceRecord(kShowing, c + 1)),
                 kShowing + c + 1 + sold[c])
-          << kNames[static_cast<std::size_t>(c)] << "\n" << j;
+          << kNames[static_cast<std::size_t>(c)] << "\n"
+          << j;
       EXPECT_EQ(getInt(dir_ / "data/REFUND.DAT", refundTallyRecord(1, c + 1)), refunded[c])
           << kNames[static_cast<std::size_t>(c)];
       EXPECT_EQ(getSingle(dir_ / "data/ticknum.dat", ticketNumberRecord(1, c + 1)),
@@ -151,11 +152,20 @@ TEST_F(CutOff, ABookingCutOffIsFinishedExactlyWhoeverBooksTheShowingBeforeItStar
     CategoryCounts secondCounts;
   } cases[] = {
       {"sale, then a sale", Movement::Sale, {2, 0, 1, 0, 0, 0}, Movement::Sale, {1, 1, 0, 0, 0, 0}},
-      {"take-back, then a sale", Movement::TakeBack, {1, 0, 1, 0, 0, 0}, Movement::Sale,
+      {"take-back, then a sale",
+       Movement::TakeBack,
+       {1, 0, 1, 0, 0, 0},
+       Movement::Sale,
        {0, 0, 2, 0, 0, 0}},
-      {"refund, then a refund", Movement::Refund, {0, 0, 2, 0, 0, 0}, Movement::Refund,
+      {"refund, then a refund",
+       Movement::Refund,
+       {0, 0, 2, 0, 0, 0},
+       Movement::Refund,
        {0, 0, 1, 0, 0, 0}},
-      {"sale, then a refund", Movement::Sale, {1, 0, 1, 0, 0, 0}, Movement::Refund,
+      {"sale, then a refund",
+       Movement::Sale,
+       {1, 0, 1, 0, 0, 0},
+       Movement::Refund,
        {0, 0, 1, 0, 0, 0}},
   };
   for (const Case& c : cases) {
