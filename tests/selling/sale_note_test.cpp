@@ -174,10 +174,9 @@ TEST_F(HostileNote, NoneIsAppliedAndEachIsNamedAndKeptAside) {
   };
   const Case cases[] = {
       {"garbage", "\x01\x02 not a note at all\r\n", &mine, "IT IS NOT A NOTE OF A BOOKING"},
-      {"cut short", mine.note.substr(0, mine.note.size() / 2), &mine,
-       "IT IS DAMAGED OR CUT SHORT"},
-      {"a journal outside the site", changed([](Note& n) { n.head[7] = "..\\OUTSIDE.TXT"; }),
-       &mine, "ITS JOURNAL \"..\\OUTSIDE.TXT\" LEAVES THE SITE"},
+      {"cut short", mine.note.substr(0, mine.note.size() / 2), &mine, "IT IS DAMAGED OR CUT SHORT"},
+      {"a journal outside the site", changed([](Note& n) { n.head[7] = "..\\OUTSIDE.TXT"; }), &mine,
+       "ITS JOURNAL \"..\\OUTSIDE.TXT\" LEAVES THE SITE"},
       {"a journal made outside the site",
        changed([](Note& n) { n.head[7] = "..\\..\\MADE-BY-NOTE.TXT"; }), &mine,
        "ITS JOURNAL \"..\\..\\MADE-BY-NOTE.TXT\" LEAVES THE SITE"},
@@ -193,7 +192,8 @@ TEST_F(HostileNote, NoneIsAppliedAndEachIsNamedAndKeptAside) {
        }),
        &mine, "IT BOOKS 4 TICKETS, BUT ITS JOURNAL LINES ARE 3, NOT 4"},
       {"terminal 2's note copied", theirs.note, &theirs, "IT IS TERMINAL 2'S NOTE"},
-      {"terminal 2's lines", [&] {
+      {"terminal 2's lines",
+       [&] {
          Note n = Note::of(theirs.note);
          n.item("terminal", "1");
          return n.bytes();
@@ -203,7 +203,9 @@ TEST_F(HostileNote, NoneIsAppliedAndEachIsNamedAndKeptAside) {
          n.head[7] = "data\\old.jnl";
          n.item("day", "12-23-2026");
        }),
-       &mine, "IT IS OF THE SALES DAY 12-23-2026 AND ITS JOURNAL DATA\\OLD.JNL, NOT OF THE OPEN DAY 12-24-2026"},
+       &mine,
+       "IT IS OF THE SALES DAY 12-23-2026 AND ITS JOURNAL DATA\\OLD.JNL, NOT OF THE OPEN DAY "
+       "12-24-2026"},
       {"a torn line", changed([](Note& n) { n.lines.resize(n.lines.size() - 30); }), &mine,
        "ITS JOURNAL LINES ARE CUT SHORT"},
       {"a booking settled already, pending again", settled.bytes(), &settledSite,
