@@ -345,8 +345,8 @@ std::string linesFault(const SaleNote& n, const std::optional<std::string>& expe
     at = eol + 2;
     if (line.size() < 79) continue;  // a line ended early: its entry goes on below
     ++entries;
-    if (line.size() != 79 || line[78] != static_cast<char>('0' + o.terminal))
-      otherTerminal = line.back();
+    if (line.size() == 79 && line[78] != static_cast<char>('0' + o.terminal))
+      otherTerminal = line[78];
   }
   if (otherTerminal != 0)
     return "its journal lines are terminal " + std::string(1, otherTerminal) + "'s";
