@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the readers of bad input for a bounded time: the item text reader, record files, the
-# configuration readers and writers and the print masks (tests/fuzz/*_fuzz.cpp), with libFuzzer, ASan and
+# configuration readers and writers, the print masks and the sale note's check
+# (tests/fuzz/*_fuzz.cpp), with libFuzzer, ASan and
 # UBSan under clang.
 #
 #   tools/fuzz.sh [seconds-per-target] [target...]     (default 60 s, every target)

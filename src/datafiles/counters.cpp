@@ -123,9 +123,11 @@ Status HeldSeats::fits(int showing, const CategoryCounts& quantities) const {
 Status HeldSeats::write(int showing, std::int16_t seatsSold, const CategoryCounts& attendance) {
   if (showing < 1 || showing > kShowingCount) return ErrorCode::InvalidArgument;
   Status st = seatFile_.writeInt16(seatsRecord(showing), seatsSold);
-  for (int c = 1; st && c <= kCategoryCount; ++c)
-    st = hourFile_.writeInt16(attendanceRecord(showing, c),
-                              attendance[static_cast<std::size_t>(c - 1)]);
+  // The six attendance records lie side by side: one write.
+  std::array<std::uint8_t, kCategoryCount * kRecordBytes> records{};
+  for (std::size_t c = 0; c < kCategoryCount; ++c)
+    encodeInt16(attendance[c], std::span<std::uint8_t>(records).subspan(c * kRecordBytes));
+  if (st) st = hourFile_.writeRecords(attendanceRecord(showing, 1), records);
   if (st) {
     const auto i = static_cast<std::size_t>(showing - 1);
     seats[i] = seatsSold;
@@ -188,6 +190,7 @@ Result<TicketReservation> reserveTicketNumbers(int feature) {
   for (int c = 1; c <= kCategoryCount; ++c)
     held.numbers[static_cast<std::size_t>(c - 1)] =
         decodeSingle(recordIn(*bytes, base, ticketNumberRecord(feature, c)));
+  held.bookingTerminal = decodeInt16(recordIn(*bytes, base, bookingMarkRecord(feature)));
   held.records_ = std::move(*f);
   return held;
 }
@@ -200,8 +203,12 @@ void releaseTicketNumbers(TicketReservation& held) {
 Status commitTicketNumbers(TicketReservation& held) {
   if (!held.records_.isOpen()) return ErrorCode::BadFile;
   const int base = ticketNumberBase(held.feature);
-  Status st;
-  for (int c = 1; st && c <= kCategoryCount; ++c)
+  // Category 1's number and the booking mark beside it in one write.
+  std::array<std::uint8_t, 2 * kRecordBytes> first{};
+  encodeSingle(held.numbers[0], first);
+  encodeInt16(held.bookingTerminal, std::span<std::uint8_t>(first).subspan(kRecordBytes));
+  Status st = held.records_.writeRecords(base, first);
+  for (int c = 2; st && c <= kCategoryCount; ++c)
     st = held.records_.writeSingle(ticketNumberRecord(held.feature, c),
                                    held.numbers[static_cast<std::size_t>(c - 1)]);
   if (st) st = held.records_.flush();
@@ -209,6 +216,14 @@ Status commitTicketNumbers(TicketReservation& held) {
   if (st) st = un;
   const Status closed = held.records_.close();
   return st ? closed : st;
+}
+
+Status writeBookingMark(TicketReservation& held, std::int16_t terminal) {
+  if (!held.records_.isOpen()) return ErrorCode::BadFile;
+  Status st = held.records_.writeInt16(bookingMarkRecord(held.feature), terminal);
+  if (st) st = held.records_.flush();
+  if (st) held.bookingTerminal = terminal;
+  return st;
 }
 
 Status readTerminalTotals(TerminalTotals& totals) {

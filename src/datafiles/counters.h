@@ -34,6 +34,11 @@ constexpr int ticketNumberRecord(int feature, int category) {
   constexpr int kOffset[kCategoryCount] = {0, 10, 20, 30, 25, 35};
   return ticketNumberBase(feature) + kOffset[category - 1];
 }
+// Record base + 1 of feature n's range carries no number: it holds the terminal (16-bit, 1-9)
+// whose booking of feature n is under way, 0 when none. A booking marks itself there, under
+// the range lock, before its journal lines go out and clears the mark with its numbers; a
+// station that finds another terminal's mark finishes that cut-off booking before its own.
+constexpr int bookingMarkRecord(int feature) { return ticketNumberBase(feature) + 1; }
 
 using SeatCounts = std::array<std::int16_t, kShowingCount>;
 using CategoryCounts = std::array<std::int16_t, kCategoryCount>;
@@ -90,6 +95,7 @@ class TicketReservation {
  public:
   int feature = 0;
   std::array<float, kCategoryCount> numbers{};  // the number the next ticket will carry
+  std::int16_t bookingTerminal = 0;             // the booking mark, as read or last written
   File& file() { return records_.file(); }
   RecordFile& records() { return records_; }
 
@@ -97,15 +103,18 @@ class TicketReservation {
   friend Result<TicketReservation> reserveTicketNumbers(int feature);
   friend Status commitTicketNumbers(TicketReservation& held);
   friend void releaseTicketNumbers(TicketReservation& held);
+  friend Status writeBookingMark(TicketReservation& held, std::int16_t terminal);
   RecordFile records_;
 };
 
 Result<TicketReservation> reserveTicketNumbers(int feature);
 // Gives the range up without writing anything.
 void releaseTicketNumbers(TicketReservation& held);
-// Writes all six numbers back (unchanged ones too), flushes, unlocks and closes. The
-// reservation is closed even when a write fails.
+// Writes all six numbers back (unchanged ones too) and the booking mark as `held` has it,
+// flushes, unlocks and closes. The reservation is closed even when a write fails.
 Status commitTicketNumbers(TicketReservation& held);
+// Writes the booking mark (a terminal, or 0 to clear it) and flushes; the range stays held.
+Status writeBookingMark(TicketReservation& held, std::int16_t terminal);
 
 // data\stationN.dat.
 struct TerminalTotals {

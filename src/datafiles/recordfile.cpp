@@ -140,6 +140,12 @@ Status RecordFile::writeText(int record, std::string_view value) {
   return writeRecord(record, rec);
 }
 
+Status RecordFile::writeRecords(int first, std::span<const std::uint8_t> records) {
+  if (first < 1 || records.size() % kRecordBytes != 0) return ErrorCode::BadRecordLength;
+  dirty_ = true;
+  return file_.writeAt(recordOffset(first), records);
+}
+
 Status RecordFile::flush() {
   if (!dirty_ || !gDurable) return Status::ok();
   dirty_ = false;

@@ -54,6 +54,9 @@ class RecordFile {
   Status writeInt16(int record, std::int16_t value);
   Status writeSingle(int record, float value);
   Status writeText(int record, std::string_view value);
+  // Whole records from `first` on (a multiple of 128 bytes) in one write: one request of the
+  // file server for a run of records.
+  Status writeRecords(int first, std::span<const std::uint8_t> records);
 
   Status lockWhole(LockWait wait) { return file_.lockWhole(wait); }
   Status unlockWhole() { return file_.unlockWhole(); }

@@ -1,17 +1,19 @@
 #include "datafiles/salerecord.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <map>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "datafiles/journal.h"
 #include "datafiles/recordfile.h"
 #include "datafiles/refundtally.h"
+#include "platform/dosname.h"
 #include "platform/file.h"
+#include "platform/syscalls.h"
 
 namespace box {
 namespace {
@@ -20,9 +22,9 @@ namespace {
 constexpr char kNoSale = '-';
 constexpr char kDue = 'D';       // a take-back decided, not yet under its locks
 constexpr char kPending = 'P';   // the journal lines may be out; no counter is written yet
-constexpr char kCounting = 'W';  // seats, attendance (and tally) are being written
+constexpr char kCounting = 'W';  // the refund tally, seats and attendance are being written
 constexpr char kSeatsBooked = 'S';
-constexpr char kBooked = 'B';  // a sale booked whole; its tickets print
+constexpr char kBooked = 'B';  // booked whole; its tickets (a refund's form) print
 
 // Terminal-total records a booking writes.
 constexpr int kMoneyRecord = 1;
@@ -34,29 +36,32 @@ constexpr int kSubtotalRecord = 30;
 struct SaleNote {
   char phase = kNoSale;
   SaleOrder order;
-  CategoryCounts change{};  // added to each category's attendance: below 0 for a take-back
+  CategoryCounts change{};  // added to each category's attendance: below 0 for refund lines
   std::array<float, kCategoryCount> numbersAfter{};
   std::int16_t seatsBefore = 0;
   CategoryCounts hoursBefore{};
-  CategoryCounts tallyBefore{};  // a take-back's refund tally
+  CategoryCounts tallyBefore{};  // a take-back's or refund's refund tally
   float moneyBefore = 0.0f;
   std::int16_t multiOpen = 0;
   float subtotalBefore = 0.0f;
-  float amount = 0.0f;    // what the terminal total moves by: below 0 for a take-back
+  float amount = 0.0f;    // what the terminal total moves by: below 0 for refund lines
   float lastSale = 0.0f;  // record 10 as the booking leaves it
   std::uint64_t journalAt = 0;
   std::string lines;  // the journal lines, as written
-  // Written with its items (the layout since the counters got a phase of their own): a
-  // pending note then certainly precedes every counter write.
-  bool itemized = false;
 };
 
-bool takesBack(const SaleOrder& o) { return o.movement == Movement::TakeBack; }
+bool underWay(char phase) {
+  return phase == kPending || phase == kCounting || phase == kSeatsBooked;
+}
+
+// A take-back or refund: refund lines, counters lowered, the refund tally raised.
+bool writesRefundLines(const SaleOrder& o) { return o.movement != Movement::Sale; }
+bool isTakeBack(const SaleOrder& o) { return o.movement == Movement::TakeBack; }
 
 // What the booking adds to each category's attendance.
 CategoryCounts changeOf(const SaleOrder& o) {
   CategoryCounts change = o.counts;
-  if (takesBack(o))
+  if (writesRefundLines(o))
     for (std::int16_t& c : change) c = static_cast<std::int16_t>(-c);
   return change;
 }
@@ -85,6 +90,15 @@ std::string listText(const std::array<T, N>& values) {
   return s;
 }
 
+std::string_view movementText(Movement m) {
+  switch (m) {
+    case Movement::Sale: return "SALE";
+    case Movement::TakeBack: return "TAKEBACK";
+    case Movement::Refund: return "REFUND";
+  }
+  return "SALE";
+}
+
 // The note: the positional lines the first notes had, then the journal lines, then one
 // "key value" line per further item up to "end". A reader passes over keys it does not know,
 // so later items can be added without a new layout.
@@ -104,7 +118,7 @@ std::string encode(const SaleNote& n) {
   const auto item = [&s](std::string_view key, const std::string& value) {
     s.append(key).append(" ").append(value).append("\r\n");
   };
-  item("movement", takesBack(o) ? "TAKEBACK" : "SALE");
+  item("movement", std::string(movementText(o.movement)));
   item("terminal", std::to_string(o.terminal));
   item("day", o.salesDate);
   item("counts", listText(o.counts));
@@ -120,19 +134,57 @@ std::string encode(const SaleNote& n) {
   return s;
 }
 
-template <class T, std::size_t N>
-void readList(const std::string& text, std::array<T, N>& values) {
-  std::istringstream in(text);
-  for (T& v : values) in >> v;
+// The blank-separated words of one line of the note, each read whole as a number of its kind.
+class Words {
+ public:
+  explicit Words(std::string_view line) : rest_(line) {}
+  template <class T>
+  Words& operator>>(T& v) {
+    const std::string_view w = next();
+    const char* end = w.data() + w.size();
+    const auto [stop, ec] = std::from_chars(w.data(), end, v);
+    if (w.empty() || ec != std::errc() || stop != end) ok_ = false;
+    return *this;
+  }
+  template <class T, std::size_t N>
+  Words& operator>>(std::array<T, N>& values) {
+    for (T& v : values) *this >> v;
+    return *this;
+  }
+  // Every word read was whole and none is left over.
+  bool whole() { return ok_ && next().empty(); }
+
+ private:
+  std::string_view next() {
+    const std::size_t start = rest_.find_first_not_of(' ');
+    if (start == std::string_view::npos) return rest_ = {};
+    rest_.remove_prefix(start);
+    const std::size_t end = std::min(rest_.find(' '), rest_.size());
+    const std::string_view w = rest_.substr(0, end);
+    rest_.remove_prefix(end);
+    return w;
+  }
+  std::string_view rest_;
+  bool ok_ = true;
+};
+
+template <class... T>
+bool readWords(std::string_view line, T&... values) {
+  Words w(line);
+  (w >> ... >> values);
+  return w.whole();
 }
 
-// The items after the journal lines, up to "end"; a note without them (written before
-// they were kept) is a sale of the counts it changed.
-void decodeItems(std::string_view rest, SaleNote& n) {
-  SaleOrder& o = n.order;
-  o.counts = n.change;
-  n.lastSale = n.amount;
-  std::vector<std::pair<std::string, std::string>> items;
+// What the note file holds.
+struct NoteRead {
+  enum class Kind { None, Note, Damaged } kind = Kind::None;
+  SaleNote note;
+  std::string why;  // Damaged: why it cannot be read as a note
+};
+
+// The items after the journal lines, up to "end"; false when one is missing or not whole.
+bool decodeItems(std::string_view rest, SaleNote& n) {
+  std::map<std::string, std::string, std::less<>> items;
   bool ended = false;
   while (!rest.empty()) {
     const std::size_t eol = rest.find("\r\n");
@@ -144,64 +196,244 @@ void decodeItems(std::string_view rest, SaleNote& n) {
       break;
     }
     const std::size_t blank = line.find(' ');
-    if (blank == std::string_view::npos) break;
-    items.emplace_back(std::string(line.substr(0, blank)), std::string(line.substr(blank + 1)));
+    if (blank == std::string_view::npos) return false;
+    items.emplace(std::string(line.substr(0, blank)), std::string(line.substr(blank + 1)));
   }
-  if (!ended) return;
-  n.itemized = true;
-  for (const auto& [key, value] : items) {
-    if (key == "movement")
-      o.movement = value == "TAKEBACK" ? Movement::TakeBack : Movement::Sale;
-    else if (key == "terminal")
-      o.terminal = std::atoi(value.c_str());
-    else if (key == "day")
-      o.salesDate = value;
-    else if (key == "counts")
-      readList(value, o.counts);
-    else if (key == "lastsale")
-      n.lastSale = std::strtof(value.c_str(), nullptr);
-    else if (key == "tally")
-      readList(value, n.tallyBefore);
-    else if (key == "title")
-      o.featureTitle = value;
-    else if (key == "show")
-      o.showTimeText = value;
-    else if (key == "prices")
-      readList(value, o.prices);
-    else if (key == "first")
-      readList(value, o.firstNumbers);
-    else if (key.size() == 5 && key.compare(0, 4, "name") == 0 && key[4] >= '1' && key[4] <= '6')
-      o.categoryNames[static_cast<std::size_t>(key[4] - '1')] = value;
+  if (!ended) return false;
+  const auto item = [&items](const std::string& key) -> const std::string* {
+    const auto it = items.find(key);
+    return it == items.end() ? nullptr : &it->second;
+  };
+  SaleOrder& o = n.order;
+  const std::string* movement = item("movement");
+  if (movement == nullptr) return false;
+  if (*movement == "SALE")
+    o.movement = Movement::Sale;
+  else if (*movement == "TAKEBACK")
+    o.movement = Movement::TakeBack;
+  else if (*movement == "REFUND")
+    o.movement = Movement::Refund;
+  else
+    return false;
+  for (const char* key :
+       {"terminal", "day", "counts", "lastsale", "tally", "title", "show", "prices", "first"})
+    if (item(key) == nullptr) return false;
+  o.salesDate = *item("day");
+  o.featureTitle = *item("title");
+  o.showTimeText = *item("show");
+  for (int c = 1; c <= kCategoryCount; ++c) {
+    const std::string* name = item("name" + std::to_string(c));
+    if (name == nullptr) return false;
+    o.categoryNames[static_cast<std::size_t>(c - 1)] = *name;
   }
+  return readWords(*item("terminal"), o.terminal) && readWords(*item("counts"), o.counts) &&
+         readWords(*item("lastsale"), n.lastSale) && readWords(*item("tally"), n.tallyBefore) &&
+         readWords(*item("prices"), o.prices) && readWords(*item("first"), o.firstNumbers);
 }
 
-std::optional<SaleNote> decode(const std::string& bytes) {
-  if (bytes.empty()) return std::nullopt;
-  SaleNote n;
-  n.phase = bytes[0];
-  if (n.phase != kDue && n.phase != kPending && n.phase != kCounting && n.phase != kSeatsBooked &&
-      n.phase != kBooked)
-    return std::nullopt;
-  std::istringstream in(bytes.substr(1));
-  in >> n.order.feature >> n.order.showing;
-  for (std::int16_t& c : n.change) in >> c;
-  for (float& v : n.numbersAfter) in >> v;
-  in >> n.seatsBefore;
-  for (std::int16_t& h : n.hoursBefore) in >> h;
+NoteRead decode(const std::string& bytes) {
+  NoteRead r;
+  if (bytes.empty() || bytes[0] == kNoSale) return r;
+  r.kind = NoteRead::Kind::Damaged;
+  const char phase = bytes[0];
+  if (phase != kDue && !underWay(phase) && phase != kBooked) {
+    r.why = "it is not a note of a booking";
+    return r;
+  }
+  r.why = "it is damaged or cut short";
+  std::string_view positional[8];
+  std::size_t at = 0;
+  for (std::string_view& line : positional) {
+    const std::size_t eol = bytes.find("\r\n", at);
+    if (eol == std::string::npos) return r;
+    line = std::string_view(bytes).substr(at, eol - at);
+    at = eol + 2;
+  }
+  SaleNote& n = r.note;
+  SaleOrder& o = n.order;
+  n.phase = phase;
   std::size_t length = 0;
-  in >> n.moneyBefore >> n.multiOpen >> n.subtotalBefore >> n.amount >> n.journalAt >> length;
-  if (!in) return std::nullopt;
-  in.ignore(2);  // CR LF
-  if (!std::getline(in, n.order.journalName)) return std::nullopt;
-  if (!n.order.journalName.empty() && n.order.journalName.back() == '\r')
-    n.order.journalName.pop_back();
-  const std::size_t start = 1 + static_cast<std::size_t>(in.tellg());
-  if (start > bytes.size() || bytes.size() - start < length) return std::nullopt;
-  n.lines = bytes.substr(start, length);
-  decodeItems(std::string_view(bytes).substr(start + length), n);
-  if (n.order.feature < 1 || n.order.feature > kFeatureCount) return std::nullopt;
-  if (n.order.showing < 1 || n.order.showing > kShowingCount) return std::nullopt;
-  return n;
+  if (positional[0].size() != 1 || !readWords(positional[1], o.feature, o.showing) ||
+      !readWords(positional[2], n.change) || !readWords(positional[3], n.numbersAfter) ||
+      !readWords(positional[4], n.seatsBefore, n.hoursBefore) ||
+      !readWords(positional[5], n.moneyBefore, n.multiOpen, n.subtotalBefore, n.amount) ||
+      !readWords(positional[6], n.journalAt, length))
+    return r;
+  o.journalName = std::string(positional[7]);
+  if (bytes.size() - at < length) return r;
+  n.lines = bytes.substr(at, length);
+  if (!decodeItems(std::string_view(bytes).substr(at + length), n)) return r;
+  if (o.feature < 1 || o.feature > kFeatureCount || o.showing < 1 || o.showing > kShowingCount)
+    return r;
+  r.kind = NoteRead::Kind::Note;
+  r.why.clear();
+  return r;
+}
+
+// The journal lines of `o` at `time`, a sale's tickets numbered from `numbers` on, which are
+// moved past them; `amount` gets what the terminal total moves by (below 0 for refund lines).
+std::string journalLinesOf(const SaleOrder& o, std::string_view time,
+                           std::array<float, kCategoryCount>& numbers, float& amount) {
+  std::string lines;
+  amount = 0.0f;
+  for (std::size_t c = 0; c < kCategoryCount; ++c) {
+    const int q = o.counts[c];
+    if (writesRefundLines(o)) {
+      if (q <= 0) continue;
+      const float back = static_cast<float>(q) * o.prices[c];
+      lines += formatRefundLine(time, o.featureTitle, o.showTimeText, q, o.categoryNames[c], back,
+                                o.terminal);
+      amount -= back;
+      continue;
+    }
+    for (int t = 0; t < q; ++t) {
+      lines += formatTicketLine(time, o.featureTitle, o.showTimeText, numbers[c],
+                                o.categoryNames[c], o.prices[c], o.terminal);
+      numbers[c] += 1.0f;
+      amount += o.prices[c];
+    }
+  }
+  return lines;
+}
+
+// The sales day a note must belong to.
+struct OpenDay {
+  bool open = false;
+  std::string journalName;
+  std::string salesDate;
+  std::string closed;  // why none is open
+};
+
+bool sameDosName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] == '/' ? '\\' : upperAscii(a[i]);
+    const char y = b[i] == '/' ? '\\' : upperAscii(b[i]);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool fits16(int v) { return v >= -32768 && v <= 32767; }
+bool wholeNumber(float v) {
+  return std::isfinite(v) && v >= 0.0f && v <= 16777216.0f && std::floor(v) == v;
+}
+
+bool validTime(std::string_view t) {
+  const auto two = [t](std::size_t at, int most) {
+    if (t[at] < '0' || t[at] > '9' || t[at + 1] < '0' || t[at + 1] > '9') return false;
+    return (t[at] - '0') * 10 + (t[at + 1] - '0') <= most;
+  };
+  return t.size() == 8 && t[2] == ':' && t[5] == ':' && two(0, 23) && two(3, 59) && two(6, 59);
+}
+
+// Why the note's journal lines are not the `expected` ones its items make (none when its
+// lines do not even start with a time), in the terms of what is wrong with them.
+std::string linesFault(const SaleNote& n, const std::optional<std::string>& expected) {
+  if (expected && n.lines == *expected) return {};
+  const SaleOrder& o = n.order;
+  int entries = 0;
+  bool torn = false;
+  char otherTerminal = 0;
+  for (std::size_t at = 0; at < n.lines.size();) {
+    const std::size_t eol = n.lines.find("\r\n", at);
+    if (eol == std::string::npos) {
+      torn = true;
+      break;
+    }
+    const std::string_view line = std::string_view(n.lines).substr(at, eol - at);
+    at = eol + 2;
+    if (line.size() < 79) continue;  // a line ended early: its entry goes on below
+    ++entries;
+    if (line.size() == 79 && line[78] != static_cast<char>('0' + o.terminal))
+      otherTerminal = line[78];
+  }
+  if (otherTerminal != 0)
+    return "its journal lines are terminal " + std::string(1, otherTerminal) + "'s";
+  if (torn || (expected && expected->size() > n.lines.size() &&
+               expected->compare(0, n.lines.size(), n.lines) == 0))
+    return "its journal lines are cut short";
+  int want = 0;
+  for (std::int16_t q : o.counts) want += writesRefundLines(o) ? (q > 0 ? 1 : 0) : q;
+  if (entries != want)
+    return "it books " + std::to_string(o.tickets()) + " tickets, but its journal lines are " +
+           std::to_string(entries) + (writesRefundLines(o) ? " refund lines, not " : ", not ") +
+           std::to_string(want);
+  return "its journal lines are not the ones it books";
+}
+
+// Why the note cannot be applied for `terminal` in the open sales day, or empty when it can:
+// it must be the terminal's own, of the open day and its journal, within the counters' limits,
+// and its journal lines exactly those its items make.
+std::string noteFault(const SaleNote& n, int terminal, const OpenDay& day) {
+  const SaleOrder& o = n.order;
+  if (o.terminal != terminal) return "it is terminal " + std::to_string(o.terminal) + "'s note";
+  if (const std::string why = journalNameFault(o.journalName); !why.empty())
+    return "its journal \"" + o.journalName + "\" " + why;
+  if (!day.open) return "no sales day is open (" + day.closed + ")";
+  if (!sameDosName(o.journalName, day.journalName) || o.salesDate != day.salesDate)
+    return "it is of the sales day " + (o.salesDate.empty() ? "(none)" : o.salesDate) +
+           " and its journal " + o.journalName + ", not of the open day " + day.salesDate;
+
+  int total = 0;
+  for (std::size_t c = 0; c < kCategoryCount; ++c) {
+    if (o.counts[c] < 0)
+      return "it counts " + std::to_string(o.counts[c]) + " tickets of a category";
+    total += o.counts[c];
+  }
+  if (total < 1) return "it books no ticket";
+  if (total > 32767)
+    return "it books " + std::to_string(total) + " tickets, more than a counter holds";
+  if (n.change != changeOf(o)) return "its counts disagree with each other";
+  for (std::size_t c = 0; c < kCategoryCount; ++c) {
+    if (!std::isfinite(o.prices[c]) || std::fabs(o.prices[c]) > 99999.0f ||
+        !wholeNumber(o.firstNumbers[c]) || !wholeNumber(n.numbersAfter[c]))
+      return "its prices or ticket numbers are out of range";
+  }
+  for (float v : {n.moneyBefore, n.subtotalBefore, n.amount, n.lastSale})
+    if (!std::isfinite(v)) return "its money figures are damaged";
+  if (n.phase == kDue) return {};  // its lines are made when it is booked
+
+  bool inLimits = fits16(n.seatsBefore + (writesRefundLines(o) ? -total : total));
+  for (std::size_t c = 0; c < kCategoryCount; ++c)
+    inLimits = inLimits && fits16(n.hoursBefore[c] + n.change[c]) &&
+               fits16(n.tallyBefore[c] + o.counts[c]);
+  if (!inLimits) return "booking it would take a counter past its limit of 32,767";
+
+  const std::string time = n.lines.substr(0, 8);
+  std::optional<std::string> expected;
+  if (validTime(time)) {
+    std::array<float, kCategoryCount> numbers = n.numbersAfter;
+    if (!writesRefundLines(o))
+      for (std::size_t c = 0; c < kCategoryCount; ++c)
+        numbers[c] -= static_cast<float>(o.counts[c]);
+    float amount = 0.0f;
+    expected = journalLinesOf(o, time, numbers, amount);
+    if (*expected == n.lines &&
+        (amount != n.amount ||
+         (!writesRefundLines(o) && (numbers != n.numbersAfter || n.lastSale != amount))))
+      return "its amount or ticket numbers are not what its lines make";
+  }
+  return linesFault(n, expected);
+}
+
+Result<OpenDay> readOpenDay() {
+  JournalPointer pointer;
+  std::string refused;
+  const Status st = readJournalPointer(pointer, &refused);
+  OpenDay day;
+  if (st) {
+    day.open = true;
+    day.journalName = pointer.journalName;
+    day.salesDate = pointer.salesDate;
+  } else if (st.is(ErrorCode::FileNotFound)) {
+    day.closed = "data\\LOG.DAT is missing";
+  } else if (st.is(ErrorCode::BadFileName)) {
+    day.closed = journalPointerFault(refused);
+  } else {
+    return st.code();
+  }
+  return day;
 }
 
 Status flushed(File& f) { return durableCommits() ? f.sync() : Status::ok(); }
@@ -218,10 +450,12 @@ Result<std::string> readWhole(File& f) {
   }
 }
 
-// Only the pending note must reach the disk before the journal lines do; a later phase lost
-// in a power cut leaves an earlier one, which the next start settles the same way (it only
-// looks at what the shared files hold). A kill keeps every write.
+// A kill keeps every write; what a power cut may lose is said where a phase is flushed.
 Status setPhase(File& note, char phase) { return note.writeAt(0, std::string_view(&phase, 1)); }
+Status setPhaseFlushed(File& note, char phase) {
+  const Status st = setPhase(note, phase);
+  return st ? flushed(note) : st;
+}
 
 // A whole note, flushed.
 Status writeNote(File& note, const SaleNote& n) {
@@ -292,13 +526,16 @@ SaleTotals totalsAfter(const SaleNote& n) {
   return t;
 }
 
+// A refund moves the money total alone; a sale and a take-back also the last sale and the
+// subtotal of an open multi-feature sale.
 Status writeTotals(TotalsFile& f, const SaleNote& n) {
   const SaleTotals t = totalsAfter(n);
   const std::pair<int, float> records[] = {{kMoneyRecord, t.moneyTotal},
                                            {kSubtotalRecord, t.multiSubtotal},
                                            {kLastSaleRecord, n.lastSale}};
-  for (const auto& [record, value] : records) {
-    const Status st = f.file.writeSingle(record, value);
+  const std::size_t count = n.order.movement == Movement::Refund ? 1 : 3;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Status st = f.file.writeSingle(records[i].first, records[i].second);
     if (!st) return st;
   }
   return f.file.flush();
@@ -340,23 +577,36 @@ struct SaleLocks {
     numbers.reset();
   }
 
-  Status take(const SaleOrder& order, SaleFault& fault) {
-    Result<TicketReservation> r = reserveTicketNumbers(order.feature);
+  Status takeNumbers(int feature, SaleFault& fault) {
+    Result<TicketReservation> r = reserveTicketNumbers(feature);
     if (!r) return failed(r.status(), std::string(kTicketNumberFile), fault);
     numbers = std::move(*r);
-    Result<Journal> j = Journal::open(order.journalName);
-    if (!j) return failed(j.status(), order.journalName, fault);
-    journal = std::move(*j);
+    return Status::ok();
+  }
+
+  // The journal (unless held already), the seats and attendance files, and the refund tally
+  // of a booking that writes refund lines.
+  Status takeRest(const SaleOrder& order, SaleFault& fault) {
+    if (!journal) {
+      Result<Journal> j = Journal::open(order.journalName);
+      if (!j) return failed(j.status(), order.journalName, fault);
+      journal = std::move(*j);
+    }
     std::string name;
     Result<HeldSeats> s = holdSeats(order.feature, &name);
     if (!s) return failed(s.status(), name, fault);
     seats = std::move(*s);
-    if (takesBack(order)) {
+    if (writesRefundLines(order)) {
       Result<HeldRefundTally> t = holdRefundTally(order.feature);
       if (!t) return failed(t.status(), std::string(kRefundTallyFile), fault);
       tally = std::move(*t);
     }
     return Status::ok();
+  }
+
+  Status take(const SaleOrder& order, SaleFault& fault) {
+    const Status st = takeNumbers(order.feature, fault);
+    return st ? takeRest(order, fault) : st;
   }
 
   static Status failed(Status st, std::string file, SaleFault& fault) {
@@ -365,6 +615,129 @@ struct SaleLocks {
     return st;
   }
 };
+
+// Whether the pending booking's journal lines are in the journal where the note says. A piece
+// of them at the very end of the journal is cut off; lines of other stations after it are
+// left alone.
+Result<bool> linesThere(SaleLocks& locks, const SaleNote& note) {
+  Result<std::uint64_t> size = locks.journal->file().size();
+  if (!size) return size.status();
+  // The journal is held for appending only; it is read through a second open of its own,
+  // under the lock this station holds.
+  Result<File> reader = File::open(note.order.journalName, OpenMode::Input);
+  if (!reader) return reader.status();
+  Result<std::string> there = journalBytes(*reader, note.journalAt, note.lines.size());
+  (void)reader->close();
+  if (!there) return there.status();
+  if (*there == note.lines) return true;
+  if (*size > note.journalAt && *size - note.journalAt < note.lines.size() &&
+      note.lines.compare(0, there->size(), *there) == 0) {
+    const Status cut = locks.journal->file().truncate(note.journalAt);
+    if (!cut) return cut;
+  }
+  return false;
+}
+
+// The shared counters of a pending booking whose journal lines are there, under its locks:
+// each one still at its value before the booking is brought to what the booking leaves. No
+// other station has written them since it was cut off, as every booking of the feature finds
+// the mark first; a note still "pending" is first moved onto the counters as they stand (none
+// of it was written). Flushed and given back, then the note says "seats booked", flushed.
+Status finishShared(SaleLocks& locks, File& noteFile, SaleNote& note) {
+  if (note.phase == kSeatsBooked) return Status::ok();
+  HeldSeats& seats = *locks.seats;
+  const auto i = static_cast<std::size_t>(note.order.showing - 1);
+  if (note.phase == kPending) {
+    note.seatsBefore = seats.seats[i];
+    note.hoursBefore = seats.hours[i];
+    if (locks.tally) note.tallyBefore = locks.tally->counts;
+    note.phase = kCounting;
+    if (const Status noted = writeNote(noteFile, note); !noted) return noted;
+  }
+  int total = 0;
+  for (std::int16_t c : note.change) total += c;
+  std::int16_t sold = seats.seats[i];
+  if (sold == note.seatsBefore) sold = static_cast<std::int16_t>(note.seatsBefore + total);
+  CategoryCounts hours = seats.hours[i];
+  for (std::size_t c = 0; c < kCategoryCount; ++c)
+    if (hours[c] == note.hoursBefore[c])
+      hours[c] = static_cast<std::int16_t>(note.hoursBefore[c] + note.change[c]);
+  Status st;
+  if (locks.tally) {
+    const CategoryCounts to = tallyAfter(note);
+    CategoryCounts tally = locks.tally->counts;
+    for (std::size_t c = 0; c < kCategoryCount; ++c)
+      if (tally[c] == note.tallyBefore[c]) tally[c] = to[c];
+    st = locks.tally->write(tally);
+    st = locks.tally->finish(st);
+    locks.tally.reset();
+  }
+  if (st) st = seats.write(note.order.showing, sold, hours);
+  st = seats.finish(st);
+  locks.seats.reset();
+  if (!st) return st;
+  note.phase = kSeatsBooked;
+  return setPhaseFlushed(noteFile, kSeatsBooked);
+}
+
+// The ticket numbers past a booked sale (they only grow), and the booking mark cleared when
+// it is `terminal`'s: a mark of another terminal's booking cut off since stays.
+Status finishNumbers(SaleLocks& locks, const SaleNote& note, int terminal, bool booked) {
+  TicketReservation& numbers = *locks.numbers;
+  const bool ours = numbers.bookingTerminal == terminal;
+  if (booked && note.order.movement == Movement::Sale) {
+    for (std::size_t c = 0; c < kCategoryCount; ++c)
+      if (numbers.numbers[c] < note.numbersAfter[c]) numbers.numbers[c] = note.numbersAfter[c];
+    if (ours) numbers.bookingTerminal = 0;
+    const Status st = commitTicketNumbers(numbers);
+    locks.numbers.reset();
+    return st;
+  }
+  return ours ? writeBookingMark(numbers, 0) : Status::ok();
+}
+
+// The terminal totals of a booking being finished. They belong to this terminal alone:
+// unchanged means not booked, and a total already moved on may have been cut off before the
+// last sale and the subtotal. All are written as the booking leaves them.
+Status finishTotals(const SaleNote& note, int terminal) {
+  Result<TotalsFile> totals = openTotals(terminal);
+  if (!totals) return totals.status();
+  Status st;
+  if (totals->money == note.moneyBefore || totals->money == totalsAfter(note).moneyTotal)
+    st = writeTotals(*totals, note);
+  return totals->file.finish(st);
+}
+
+// The note is not applied: it is kept for the owner as data\SALEN.BAD, or .B01 to .B99 when
+// that is taken. Gives the name it has now (empty when it stays where it is).
+std::string setAside(int terminal) {
+  const std::string from = saleNoteFileName(terminal);
+  const std::string base = "data\\SALE" + std::to_string(terminal) + ".B";
+  for (int i = 0; i < 100; ++i) {
+    char ext[4];
+    std::snprintf(ext, sizeof ext, "%02d", i);
+    const std::string to = base + (i == 0 ? std::string("AD") : std::string(ext));
+    if (fileExists(to)) continue;
+    if (sys::rename(resolveDosPath(from).c_str(), resolveDosPath(to).c_str()) != 0) return {};
+    return to;
+  }
+  return {};
+}
+
+SaleFault faultAt(ErrorCode code, std::string file) {
+  SaleFault f;
+  f.code = code;
+  f.file = std::move(file);
+  return f;
+}
+
+Result<RecoveredSale> refuse(int terminal, std::string why) {
+  RecoveredSale found;
+  found.what = SaleRecovery::Refused;
+  found.reason = std::move(why);
+  found.keptAs = setAside(terminal);
+  return found;
+}
 
 // One booking on the open note, as its numbered steps (see salerecord.h). Each step that
 // fails says which file stopped it and leaves the note as the next start must find it.
@@ -376,10 +749,10 @@ class Booking {
   Result<BookedSale> run() {
     using Step = Status (Booking::*)();
     static constexpr Step kSteps[] = {
-        &Booking::takeLocks,      &Booking::checkCounts, &Booking::composeLines,
-        &Booking::makeRoomForAll, &Booking::notePending, &Booking::appendJournal,
-        &Booking::bookCounters,   &Booking::moveTotals,  &Booking::commitNumbers,
-        &Booking::noteBooked,
+        &Booking::takeLocks,      &Booking::checkCounts,  &Booking::composeLines,
+        &Booking::makeRoomForAll, &Booking::notePending,  &Booking::markUnderWay,
+        &Booking::appendJournal,  &Booking::bookCounters, &Booking::moveTotals,
+        &Booking::commitNumbers,  &Booking::noteBooked,
     };
     for (Step step : kSteps) {
       const Status st = (this->*step)();
@@ -389,14 +762,63 @@ class Booking {
   }
 
  private:
-  // 1. The locks, and every check that can refuse the booking.
+  // 1. The locks, and every check that can refuse the booking. A mark in the feature's
+  // ticket-number range is a booking of the feature cut off before it was done: its shared
+  // part is finished first, then the numbers are taken again.
   Status takeLocks() {
-    const Status locked = locks_.take(order_, fault_);
+    for (;;) {
+      const Status numbered = locks_.takeNumbers(order_.feature, fault_);
+      if (!numbered) return numbered;
+      const int mark = locks_.numbers->bookingTerminal;
+      if (mark == 0) break;
+      const Status settled = settleCutOff(mark);
+      locks_.release();
+      if (!settled) return settled;
+    }
+    const Status locked = locks_.takeRest(order_, fault_);
     if (!locked) return locked;
     Result<TotalsFile> totals = openTotals(order_.terminal);
     if (!totals) return stop(totals.status(), terminalTotalFileName(order_.terminal));
     totals_ = std::move(*totals);
     return Status::ok();
+  }
+
+  // The shared part of the cut-off booking that `mark` names, under the locks of this one
+  // (the numbers held): only the first station to hold them after it looks at its counters.
+  // Its note is read under the journal lock, where no station writes a whole note. A mark
+  // whose note holds no booking of the feature under way (this terminal's own, one already
+  // settled, a note kept aside) is left over and is cleared.
+  Status settleCutOff(int mark) {
+    SaleLocks& locks = locks_;
+    const auto leftOver = [&] {
+      const Status cleared = writeBookingMark(*locks.numbers, 0);
+      return cleared ? cleared : stop(cleared, std::string(kTicketNumberFile));
+    };
+    if (mark < 1 || mark > kStationCount || mark == order_.terminal) return leftOver();
+    Result<Journal> j = Journal::open(order_.journalName);
+    if (!j) return stop(j.status(), order_.journalName);
+    locks.journal = std::move(*j);
+    const std::string noteName = saleNoteFileName(mark);
+    Result<File> other = File::open(noteName, OpenMode::Input);
+    if (!other)
+      return other.code() == ErrorCode::FileNotFound ? leftOver() : stop(other.status(), noteName);
+    Result<std::string> bytes = readWhole(*other);
+    if (!bytes) return stop(bytes.status(), noteName);
+    NoteRead r = decode(*bytes);
+    const OpenDay day{true, order_.journalName, order_.salesDate, {}};
+    if (r.kind != NoteRead::Kind::Note || !underWay(r.note.phase) ||
+        r.note.order.feature != order_.feature || !noteFault(r.note, mark, day).empty())
+      return leftOver();
+    SaleNote& note = r.note;
+    Result<bool> there = linesThere(locks, note);
+    if (!there) return stop(there.status(), order_.journalName);
+    if (*there) {
+      if (const Status st = locks.takeRest(note.order, fault_); !st) return st;
+      if (const Status st = finishShared(locks, *other, note); !st) return stop(st, noteName);
+    }
+    const Status numbered = finishNumbers(locks, note, mark, *there);
+    if (!numbered) return stop(numbered, std::string(kTicketNumberFile));
+    return other->close();
   }
 
   Status checkCounts() {
@@ -425,29 +847,15 @@ class Booking {
     n.numbersAfter = locks_.numbers->numbers;
 
     const Clock& clock = order_.clock != nullptr ? *order_.clock : systemClock();
-    const std::string time = timeText(clock.now());
-    booked_.firstNumbers = takesBack(order_) ? order_.firstNumbers : n.numbersAfter;
-    for (std::size_t c = 0; c < kCategoryCount; ++c) {
-      const int q = order_.counts[c];
-      if (takesBack(order_)) {
-        if (q <= 0) continue;
-        const float back = static_cast<float>(q) * order_.prices[c];
-        n.lines += formatRefundLine(time, order_.featureTitle, order_.showTimeText, q,
-                                    order_.categoryNames[c], back, order_.terminal);
-        n.amount -= back;
-        continue;
-      }
-      for (int t = 0; t < q; ++t) {
-        n.lines +=
-            formatTicketLine(time, order_.featureTitle, order_.showTimeText, n.numbersAfter[c],
-                             order_.categoryNames[c], order_.prices[c], order_.terminal);
-        n.numbersAfter[c] += 1.0f;
-        n.amount += order_.prices[c];
-      }
+    booked_.firstNumbers = writesRefundLines(order_) ? order_.firstNumbers : n.numbersAfter;
+    n.lines = journalLinesOf(order_, timeText(clock.now()), n.numbersAfter, n.amount);
+    // A take-back leaves the last sale at what of it printed; a refund leaves it alone.
+    switch (order_.movement) {
+      case Movement::Sale: n.lastSale = n.amount; break;
+      case Movement::TakeBack: n.lastSale = totals_->lastSale + n.amount; break;
+      case Movement::Refund: n.lastSale = totals_->lastSale; break;
     }
-    // A take-back leaves the last sale at what of it printed.
-    n.lastSale = takesBack(order_) ? totals_->lastSale + n.amount : n.amount;
-    booked_.amount = takesBack(order_) ? -n.amount : n.amount;
+    booked_.amount = writesRefundLines(order_) ? -n.amount : n.amount;
     booked_.totals = totalsAfter(n);
     return Status::ok();
   }
@@ -457,7 +865,7 @@ class Booking {
     const int base = ticketNumberBase(order_.feature);
     const int s = order_.showing;
     Status st = makeRoom(locks_.numbers->records(),
-                         {base, base + 10, base + 20, base + 25, base + 30, base + 35});
+                         {base, base + 1, base + 10, base + 20, base + 25, base + 30, base + 35});
     if (!st) return stop(st, std::string(kTicketNumberFile));
     st = makeRoom(locks_.seats->seatRecords(), {seatsRecord(s)});
     if (!st) return stop(st, locks_.seats->seatsName());
@@ -486,26 +894,37 @@ class Booking {
     return Status::ok();
   }
 
-  // 5. The journal, flushed as it is closed: a disk full here leaves no piece of a line.
+  // 5. The mark that tells the next station to hold the feature's locks that this booking
+  // is under way, on the disk before any of its lines are.
+  Status markUnderWay() {
+    const Status marked =
+        writeBookingMark(*locks_.numbers, static_cast<std::int16_t>(order_.terminal));
+    marked_ = true;  // a failed write may still have landed
+    if (!marked) return stepBack(marked, std::string(kTicketNumberFile));
+    return Status::ok();
+  }
+
+  // 6. The journal, flushed as it is closed: a disk full here leaves no piece of a line.
   Status appendJournal() {
     const Status appended = locks_.journal->append(note_.lines);
     if (!appended) return stepBack(appended, order_.journalName);
     const Status journalled = locks_.journal->close();
     locks_.journal.reset();
+    journalled_ = true;
     // The lines may not have reached the disk: the note stays pending, and the next start
     // finds out which.
     if (!journalled) return stop(journalled, order_.journalName);
     return Status::ok();
   }
 
-  // 6. bookSale's seven records, and a take-back's refund tally, between two phases of the
-  // note: a start that finds the first knows that no counter was written yet, and only a
-  // kill in the middle of these few writes leaves it to compare counters with the note.
-  // Flushed, then given back in reverse. From here on a failure leaves the note for the next
-  // start.
+  // 7. bookSale's seven records, and a take-back's or refund's refund tally, between two
+  // flushed phases of the note: a start that finds the first knows that no counter was
+  // written yet; one that finds the second, that all of them are on the disk. Given back in
+  // reverse. From here on a failure leaves the note for the next start.
   Status bookCounters() {
-    const Status counting = setPhase(noteFile_, kCounting);
-    if (!counting) return stop(counting, saleNoteFileName(order_.terminal));
+    const std::string noteName = saleNoteFileName(order_.terminal);
+    const Status counting = setPhaseFlushed(noteFile_, kCounting);
+    if (!counting) return stop(counting, noteName);
     if (locks_.tally) {
       const Status tallied = locks_.tally->write(tallyAfter(note_));
       if (!tallied) return stop(tallied, std::string(kRefundTallyFile));
@@ -513,8 +932,6 @@ class Booking {
     const std::string seatsName = locks_.seats->seatsName();
     const Status seated = writeSeats(*locks_.seats, note_);
     if (!seated) return stop(seated, seatsName);
-    const Status noted = setPhase(noteFile_, kSeatsBooked);
-    if (!noted) return stop(noted, saleNoteFileName(order_.terminal));
     if (locks_.tally) {
       const Status flushed = locks_.tally->finish();
       locks_.tally.reset();
@@ -523,35 +940,41 @@ class Booking {
     const Status flushed = locks_.seats->finish();
     locks_.seats.reset();
     if (!flushed) return stop(flushed, seatsName);
+    const Status noted = setPhaseFlushed(noteFile_, kSeatsBooked);
+    if (!noted) return stop(noted, noteName);
     return Status::ok();
   }
 
-  // 7. The terminal totals.
+  // 8. The terminal totals.
   Status moveTotals() {
     const Status moved = totals_->file.finish(writeTotals(*totals_, note_));
     if (!moved) return stop(moved, terminalTotalFileName(order_.terminal));
     return Status::ok();
   }
 
-  // 8. commitTicketNumbers. A take-back gives no number back: the range goes unwritten.
+  // 9. commitTicketNumbers, the mark cleared. A take-back or refund gives no number back: only
+  // the mark is written.
   Status commitNumbers() {
     TicketReservation& numbers = *locks_.numbers;
-    if (takesBack(order_)) {
+    if (writesRefundLines(order_)) {
+      const Status cleared = writeBookingMark(numbers, 0);
       releaseTicketNumbers(numbers);
       locks_.numbers.reset();
+      if (!cleared) return stop(cleared, std::string(kTicketNumberFile));
       return Status::ok();
     }
     numbers.numbers = note_.numbersAfter;
+    numbers.bookingTerminal = 0;
     const Status written = commitTicketNumbers(numbers);
     locks_.numbers.reset();
     if (!written) return stop(written, std::string(kTicketNumberFile));
     return Status::ok();
   }
 
-  // 9. A sale is booked and may print; a take-back is done.
+  // 10. A sale or refund is booked and may print; a take-back is done.
   Status noteBooked() {
     locks_.release();
-    const Status noted = setPhase(noteFile_, takesBack(order_) ? kNoSale : kBooked);
+    const Status noted = setPhase(noteFile_, isTakeBack(order_) ? kNoSale : kBooked);
     if (!noted) return stop(noted, saleNoteFileName(order_.terminal));
     return Status::ok();
   }
@@ -559,12 +982,14 @@ class Booking {
   Status stop(Status st, std::string file) {
     fault_.code = st.code();
     fault_.file = std::move(file);
+    fault_.pending = journalled_;
     return st;
   }
-  // Nothing of the booking reached a shared file: the note says so again (a take-back is
-  // due once more).
+  // Nothing of the booking reached a shared file: the mark goes again, and the note says so
+  // (a take-back is due once more).
   Status stepBack(Status st, std::string file) {
-    (void)setPhase(noteFile_, takesBack(order_) ? kDue : kNoSale);
+    if (marked_ && locks_.numbers) (void)writeBookingMark(*locks_.numbers, 0);
+    (void)setPhase(noteFile_, isTakeBack(order_) ? kDue : kNoSale);
     return stop(st, std::move(file));
   }
 
@@ -575,6 +1000,8 @@ class Booking {
   std::optional<TotalsFile> totals_;
   SaleNote note_;
   BookedSale booked_;
+  bool marked_ = false;
+  bool journalled_ = false;
 };
 
 // The note, locked whole while a booking runs or is settled: one terminal's programs never
@@ -601,6 +1028,7 @@ Result<RecoveredSale> bookTakeBack(File& noteFile, SaleOrder order, int terminal
   if (!booked) return booked.status();
   RecoveredSale found;
   found.what = SaleRecovery::TakenBack;
+  found.movement = Movement::TakeBack;
   found.tickets = order.tickets();
   found.amount = booked->amount;
   found.takeBack = order;
@@ -608,118 +1036,80 @@ Result<RecoveredSale> bookTakeBack(File& noteFile, SaleOrder order, int terminal
   return found;
 }
 
-// A pending booking whose journal lines are all there: each record not yet written is
-// brought to what the booking leaves.
-Status finishBooking(SaleLocks& locks, const SaleNote& note, int terminal) {
-  HeldSeats& seats = *locks.seats;
-  const auto i = static_cast<std::size_t>(note.order.showing - 1);
-  const CategoryCounts tallyTo = tallyAfter(note);
-  int total = 0;
-  for (std::int16_t c : note.change) total += c;
-  CategoryCounts hours = seats.hours[i];
-  std::int16_t sold = seats.seats[i];
-  CategoryCounts tally = locks.tally ? locks.tally->counts : CategoryCounts{};
-  if (note.phase == kPending && note.itemized) {
-    // No counter was written: the booking goes onto what other stations left since.
-    sold = static_cast<std::int16_t>(sold + total);
-    for (std::size_t c = 0; c < kCategoryCount; ++c) {
-      hours[c] = static_cast<std::int16_t>(hours[c] + note.change[c]);
-      tally[c] = static_cast<std::int16_t>(tally[c] + note.order.counts[c]);
-    }
-  } else if (note.phase != kSeatsBooked) {
-    // Cut off in the middle of the counters: each one still as before the booking is taken
-    // as not written yet.
-    if (sold == note.seatsBefore) sold = static_cast<std::int16_t>(note.seatsBefore + total);
-    for (std::size_t c = 0; c < kCategoryCount; ++c) {
-      if (hours[c] == note.hoursBefore[c])
-        hours[c] = static_cast<std::int16_t>(hours[c] + note.change[c]);
-      if (tally[c] == note.tallyBefore[c]) tally[c] = tallyTo[c];
-    }
-  }
-  Status st;
-  if (note.phase != kSeatsBooked) {
-    if (locks.tally) st = locks.tally->write(tally);
-    if (st) st = seats.write(note.order.showing, sold, hours);
-  }
-  if (locks.tally) st = locks.tally->finish(st);
-  locks.tally.reset();
-  st = locks.seats->finish(st);
-  locks.seats.reset();
-  if (!st) return st;
-  // The totals belong to this terminal alone: unchanged means not booked, and the total
-  // already moved on may have been cut off before the last sale and the subtotal. All three
-  // are written as the booking leaves them.
-  Result<TotalsFile> totals = openTotals(terminal);
-  if (!totals) return totals.status();
-  if (totals->money == note.moneyBefore || totals->money == totalsAfter(note).moneyTotal)
-    st = writeTotals(*totals, note);
-  st = totals->file.finish(st);
-  if (!st) return st;
-  // Numbers only grow.
-  TicketReservation& numbers = *locks.numbers;
-  for (std::size_t c = 0; c < kCategoryCount; ++c)
-    if (numbers.numbers[c] < note.numbersAfter[c]) numbers.numbers[c] = note.numbersAfter[c];
-  st = commitTicketNumbers(numbers);
-  locks.numbers.reset();
-  return st;
-}
-
-// Settles the note open in `noteFile`. A sale booked whole is only reported at a start
-// (`atStart`); a booking goes on over it. A take-back is booked or finished either way.
+// Settles the note open in `noteFile`, checked against `day` (read from data\LOG.DAT when
+// not given). A booking booked whole is only reported at a start (`atStart`); a booking goes
+// on over it. A take-back is booked or finished either way.
 Result<RecoveredSale> settle(File& noteFile, int terminal, bool atStart, const Clock* clock,
-                             SaleFault& fault) {
+                             std::optional<OpenDay> day, SaleFault& fault) {
   Result<std::string> bytes = readWhole(noteFile);
   if (!bytes) return bytes.status();
-  const std::optional<SaleNote> note = decode(*bytes);
-  if (!note) return RecoveredSale{};
-  const bool takeBack = takesBack(note->order);
+  NoteRead read = decode(*bytes);
+  if (read.kind == NoteRead::Kind::None) return RecoveredSale{};
+  if (read.kind == NoteRead::Kind::Note && read.note.phase == kBooked && !atStart)
+    return RecoveredSale{};
+  if (!day) {
+    Result<OpenDay> open = readOpenDay();
+    if (!open) return open.status();
+    day = *open;
+  }
+  const std::string why =
+      read.kind == NoteRead::Kind::Damaged ? read.why : noteFault(read.note, terminal, *day);
+  if (!why.empty()) return refuse(terminal, why);
+
+  SaleNote note = read.note;
   RecoveredSale found;
-  found.tickets = note->order.tickets();
-  if (note->phase == kBooked) {
-    if (!atStart) return RecoveredSale{};
-    found.what = takeBack ? SaleRecovery::None : SaleRecovery::PrintingCut;
+  found.movement = note.order.movement;
+  found.tickets = note.order.tickets();
+  if (note.order.movement == Movement::Refund) found.amount = -note.amount;
+  if (note.phase == kBooked) {
+    found.what = isTakeBack(note.order) ? SaleRecovery::None : SaleRecovery::PrintingCut;
     const Status cleared = setPhase(noteFile, kNoSale);
     if (!cleared) return cleared;
     return found;
   }
-  if (note->phase == kDue) return bookTakeBack(noteFile, note->order, terminal, clock, fault);
+  if (note.phase == kDue) return bookTakeBack(noteFile, note.order, terminal, clock, fault);
 
+  // The numbers and the journal first: whether the booking is to be finished at all is
+  // known before the counter files are opened.
   SaleLocks locks;
-  const Status locked = locks.take(note->order, fault);
-  if (!locked) return locked;
-  Result<std::uint64_t> size = locks.journal->file().size();
-  if (!size) return size.status();
-  // The journal is held for appending only; it is read through a second open of its own,
-  // under the lock this station holds.
-  Result<File> reader = File::open(note->order.journalName, OpenMode::Input);
-  if (!reader) return reader.status();
-  Result<std::string> there = journalBytes(*reader, note->journalAt, note->lines.size());
-  (void)reader->close();
+  if (const Status st = locks.takeNumbers(note.order.feature, fault); !st) return st;
+  Result<Journal> journal = Journal::open(note.order.journalName);
+  if (!journal) return SaleLocks::failed(journal.status(), note.order.journalName, fault);
+  locks.journal = std::move(*journal);
+  // Another station that held the feature's locks first may have finished the shared part
+  // meanwhile: the note as it is now.
+  bytes = readWhole(noteFile);
+  if (!bytes) return bytes.status();
+  read = decode(*bytes);
+  if (read.kind == NoteRead::Kind::Note && underWay(read.note.phase)) note = read.note;
+  Result<bool> there = linesThere(locks, note);
   if (!there) return there.status();
-
-  if (*there != note->lines) {
-    // The lines never went out whole. A piece of them at the very end of the journal is cut
-    // off; lines of other stations after it are left alone.
-    if (*size > note->journalAt && *size - note->journalAt < note->lines.size() &&
-        note->lines.compare(0, there->size(), *there) == 0) {
-      const Status cut = locks.journal->file().truncate(note->journalAt);
-      if (!cut) return cut;
-    }
+  if (!*there) {
+    if (const Status st = finishNumbers(locks, note, terminal, false); !st) return st;
     // Tickets that did not print are still to be taken back.
-    if (takeBack) {
+    if (isTakeBack(note.order)) {
       locks.release();
-      return bookTakeBack(noteFile, note->order, terminal, clock, fault);
+      return bookTakeBack(noteFile, note.order, terminal, clock, fault);
     }
     found.what = SaleRecovery::NotBooked;
   } else {
-    const Status finished = finishBooking(locks, *note, terminal);
-    if (!finished) return finished;
-    found.what = takeBack ? SaleRecovery::TakenBack : SaleRecovery::Finished;
-    if (takeBack) {
-      found.takeBack = note->order;
-      found.amount = -note->amount;
+    // A booking cut off before its counters were done is marked as under way until they are.
+    if (note.phase != kSeatsBooked && locks.numbers->bookingTerminal != terminal) {
+      locks.release();
+      return refuse(terminal, "its booking of feature " + std::to_string(note.order.feature) +
+                                  " is not marked as under way in data\\TICKNUM.DAT");
+    }
+    if (const Status st = locks.takeRest(note.order, fault); !st) return st;
+    if (const Status st = finishShared(locks, noteFile, note); !st) return st;
+    if (const Status st = finishTotals(note, terminal); !st) return st;
+    if (const Status st = finishNumbers(locks, note, terminal, true); !st) return st;
+    found.what = isTakeBack(note.order) ? SaleRecovery::TakenBack : SaleRecovery::Finished;
+    if (isTakeBack(note.order)) {
+      found.takeBack = note.order;
+      found.amount = -note.amount;
     }
   }
+  locks.release();
   const Status cleared = setPhase(noteFile, kNoSale);
   if (!cleared) return cleared;
   return found;
@@ -740,7 +1130,7 @@ Result<RecoveredSale> recoverSale(int terminal, const Clock* clock) {
     return note.status();
   }
   SaleFault fault;
-  Result<RecoveredSale> r = settle(*note, terminal, true, clock, fault);
+  Result<RecoveredSale> r = settle(*note, terminal, true, clock, std::nullopt, fault);
   const Status closed = note->close();
   if (r && !closed) return closed;
   return r;
@@ -754,31 +1144,44 @@ Result<BookedSale> bookSaleRecords(const SaleOrder& order, SaleFault& fault) {
     fault.code = ErrorCode::InvalidArgument;
     return ErrorCode::InvalidArgument;
   }
-  if (!takesBack(order))
+  if (order.movement == Movement::Sale)
     for (std::size_t c = 0; c < kCategoryCount; ++c)
       if (order.counts[c] > 0 && !order.onSale[c]) {
         fault.code = ErrorCode::InvalidArgument;
         return ErrorCode::InvalidArgument;
       }
+  // The booking's own day: a journal the pointer could not give is no day to settle a note in.
+  if (!journalNameFault(order.journalName).empty()) {
+    fault = faultAt(ErrorCode::BadFileName, order.journalName);
+    return ErrorCode::BadFileName;
+  }
 
   // What the note still holds of an earlier booking (a disk that was full, a file that was
   // refused, a take-back not yet booked) is settled first: it must not be written over.
   Result<File> noteFile = openNote(order.terminal);
   if (!noteFile) {
-    fault = {noteFile.code(), noteName};
+    fault = faultAt(noteFile.code(), noteName);
     return noteFile.status();
   }
-  Result<RecoveredSale> before = settle(*noteFile, order.terminal, false, order.clock, fault);
+  const OpenDay day{true, order.journalName, order.salesDate, {}};
+  Result<RecoveredSale> before = settle(*noteFile, order.terminal, false, order.clock, day, fault);
   if (!before) {
-    if (fault.code == ErrorCode::Ok) fault = {before.code(), noteName};
+    if (fault.code == ErrorCode::Ok) fault = faultAt(before.code(), noteName);
     return before.status();
+  }
+  if (before->what == SaleRecovery::Refused) {
+    fault = faultAt(ErrorCode::BadFile, noteName);
+    fault.refused = before->reason;
+    fault.keptAs = before->keptAs;
+    (void)noteFile->close();
+    return ErrorCode::BadFile;
   }
 
   // Tickets that did not print are noted before anything waits.
-  if (takesBack(order)) {
+  if (isTakeBack(order)) {
     const Status due = noteDue(*noteFile, order);
     if (!due) {
-      fault = {due.code(), noteName};
+      fault = faultAt(due.code(), noteName);
       return due;
     }
   }

@@ -1,33 +1,45 @@
 // A sale's records written before its first ticket prints, the tickets that did not print
-// taken back again, and the terminal's own note of the booking under way, so that a station
-// killed or cut off at any point can be put right when it next starts.
+// taken back again, a refund booked before its form prints, and the terminal's own note of the
+// booking under way, so that a station killed or cut off at any point can be put right when it
+// next starts.
 //
-// One booking moves a showing by a sale (tickets sold) or a take-back (tickets of a booked
-// sale that did not print: refund lines, and the refund tally raised). It runs under the
-// shared locks in the fixed order: the feature's ticket numbers, the journal, the seats and
-// attendance files together, and for a take-back the refund tally last.
+// One booking moves a showing by a sale (tickets sold), a take-back (tickets of a booked sale
+// that did not print) or a refund (tickets a customer brings back to the refund program). It
+// runs under the shared locks in the fixed order: the feature's ticket numbers, the journal,
+// the seats and attendance files together, and for a take-back or refund the refund tally last.
 //
 //   1. the locks, and the terminal totals opened: every refusal (a read-only file, no
-//      permission) and every overflow shows here, before anything is written;
+//      permission) and every overflow shows here, before anything is written. A booking of
+//      the feature cut off at another terminal (its mark in the ticket-number range) is
+//      finished first, so that nothing goes onto counters half written;
 //   2. the journal lines made, with the time read now, after every lock wait;
 //   3. room made for every record still to be written (a full disk shows here);
 //   4. the note (data\SALEN.DAT, N the terminal) written and flushed: "pending";
-//   5. the journal lines, one write, flushed;
-//   6. the note says "counting"; seats and attendance (a take-back also the refund tally);
-//      the note says "seats booked"; they are flushed;
-//   7. the terminal totals, flushed;
-//   8. commitTicketNumbers, flushed: a take-back gives no number back;
-//   9. the locks go; a sale's note says "booked" and only then does it print; a take-back's
-//      note is cleared.
+//   5. the booking marked in the feature's ticket-number range, flushed;
+//   6. the journal lines, one write, flushed;
+//   7. the note says "counting", flushed; the refund tally (a take-back or refund), then seats
+//      and attendance (one write each); the note says "seats booked"; they are flushed;
+//   8. the terminal totals, flushed;
+//   9. commitTicketNumbers with the mark cleared, flushed: only a sale moves the numbers on;
+//  10. the locks go; a sale's or refund's note says "booked" and only then does it print; a
+//      take-back's note is cleared.
 //
 // A take-back is noted as "due" before it waits for its first lock: a station killed while
 // it waits, or before its journal lines went out, books it at its next start.
 //
-// The note is the terminal's own; no other station reads it. What a start finds in it is
-// settled by recoverSale: a pending sale whose journal lines are there is finished (seats,
-// totals and numbers brought to what the sale books: a pending one onto the counters as they
-// stand, one cut off while counting where each counter is still as before it); one whose lines
-// are not there never happened; a take-back is always finished or booked.
+// What a start finds in the note is checked before anything of it is applied (recoverSale):
+// it must be whole, this terminal's, of the open sales day and its journal (a name inside the
+// site), with counts within the counters' limits and journal lines exactly those its items
+// make; a booking whose lines are out must still be marked in the ticket-number range. A note
+// that fails is renamed data\SALEN.BAD (or .B01 ...) for the owner and nothing of it is booked.
+// A pending booking whose journal lines are there is finished (each counter still at its value
+// before is booked, the totals, the numbers past it); one whose lines are not there never
+// happened; a take-back is always finished or booked.
+//
+// The counters a cut-off booking was writing are looked at only by the first station to hold
+// the feature's locks after it: that station (the terminal itself at its start, or another one
+// about to book the feature) finds the mark and finishes the booking's shared part, so each
+// counter is either still as the note says it was or as the booking leaves it.
 #pragma once
 
 #include <array>
@@ -51,6 +63,7 @@ inline std::string saleNoteFileName(int terminal = stationNumber()) {
 enum class Movement {
   Sale,      // tickets sold: ticket lines, counters raised, numbers moved on
   TakeBack,  // tickets of a booked sale that did not print: refund lines, counters lowered
+  Refund,    // tickets brought back: refund lines, counters lowered, only the money total moved
 };
 
 // What one booking books.
@@ -80,10 +93,10 @@ struct SaleOrder {
 
 // What the booking gave the order.
 struct BookedSale {
-  // A sale: each category's first ticket number. A take-back: as the order gave them.
+  // A sale: each category's first ticket number. A take-back or refund: as the order gave them.
   std::array<float, kCategoryCount> firstNumbers{};
-  // A sale: its amount, summed ticket by ticket. A take-back: the money given back, tickets
-  // times price for each category, as a refund reckons it.
+  // A sale: its amount, summed ticket by ticket. A take-back or refund: the money given back,
+  // tickets times price for each category.
   float amount = 0.0f;
   SaleTotals totals;
 };
@@ -92,36 +105,49 @@ struct BookedSale {
 struct SaleFault {
   ErrorCode code = ErrorCode::Ok;
   std::string file;
+  // Its journal lines went out: the note keeps the booking and the next start finishes it.
+  bool pending = false;
+  // An earlier booking's note that was not applied (code BadFile, `file` the note): why, and
+  // the name it is kept under (empty when it could not be renamed).
+  std::string refused;
+  std::string keptAs;
 };
 
-// Books the order (steps 1-9 above), after settling what the note still holds of an earlier
-// booking. A sale of a category not on sale at its showing is refused first (InvalidArgument,
-// no file named), as one of a feature or showing outside the numbering. On a failure nothing of a
-// sale is written, or, past the journal, the note stays pending and the next start finishes it; a
-// take-back stays due until it is booked.
+// Books the order (steps 1-10 above), after settling what the note still holds of an earlier
+// booking, against the sales day the order names. A sale of a category not on sale at its
+// showing is refused first (InvalidArgument, no file named), as one of a feature or showing
+// outside the numbering. On a failure nothing of the booking is written, or, past the journal,
+// the note stays pending (`fault.pending`) and the next start finishes it; a take-back stays due
+// until it is booked. An earlier note that fails its checks is kept aside and the booking refused
+// (BadFile, `fault.refused`), nothing written.
 Result<BookedSale> bookSaleRecords(const SaleOrder& order, SaleFault& fault);
 
-// The sale's tickets are all out: the note is cleared.
+// The sale's tickets (a refund's form) are all out: the note is cleared.
 Status markSalePrinted(int terminal = stationNumber());
 
 // What a start found in the note and did about it.
 enum class SaleRecovery {
-  None,         // no sale was under way
-  Finished,     // booked, and finished now; its tickets were not printed
+  None,         // no booking was under way
+  Finished,     // booked, and finished now; its tickets (a refund's form) were not printed
   NotBooked,    // it stopped before its journal lines: nothing of it was kept
   PrintingCut,  // booked whole, its printing cut short
   TakenBack,    // tickets that had not printed were taken back (`takeBack`, `amount`)
+  Refused,      // the note failed its checks and was not applied (`reason`, `keptAs`)
 };
 struct RecoveredSale {
   SaleRecovery what = SaleRecovery::None;
+  Movement movement = Movement::Sale;
   int tickets = 0;
   SaleOrder takeBack;   // TakenBack: what was taken back
-  float amount = 0.0f;  // TakenBack: the money given back
+  float amount = 0.0f;  // TakenBack, and a refund: the money given back
+  std::string reason;   // Refused: why the note was not applied
+  std::string keptAs;   // Refused: the note's name now; empty when it could not be renamed
 };
 
-// Settles the note left by a booking under way; a note that cannot be settled now (a file
-// still refused) is kept for the next start. A take-back booked here takes the time of its
-// journal lines from `clock` (the PC's clock when null).
+// Settles the note left by a booking under way, against the sales day data\LOG.DAT opens;
+// a note that cannot be settled now (a file still refused, the pointer unreadable) is kept for
+// the next start. A take-back booked here takes the time of its journal lines from `clock`
+// (the PC's clock when null).
 Result<RecoveredSale> recoverSale(int terminal = stationNumber(), const Clock* clock = nullptr);
 
 }  // namespace box

@@ -231,31 +231,6 @@ int drawReason(Screen& s, std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> wrapText(std::string_view text, std::size_t width) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t i = 0;
-  width = std::max<std::size_t>(width, 1);
-  while (i < text.size()) {
-    const std::size_t space = text.find(' ', i);
-    std::string word(text.substr(i, space == std::string_view::npos ? text.npos : space - i));
-    i = space == std::string_view::npos ? text.size() : space + 1;
-    if (word.empty()) continue;
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      lines.push_back(line);
-      line.clear();
-    }
-    // A word wider than a whole line is broken where the line ends.
-    while (line.empty() && word.size() > width) {
-      lines.push_back(word.substr(0, width));
-      word.erase(0, width);
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 void showReason(Screen& s, std::string_view text) { (void)drawReason(s, text); }
 
 void showNote(Screen& s, std::string_view text) {

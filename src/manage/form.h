@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/text.h"  // wrapText
 
 namespace box {
 
@@ -79,7 +80,6 @@ void showReason(Screen& s, std::string_view text);
 void showNote(Screen& s, std::string_view text);
 inline constexpr int kEditorDetailRow = 22;
 void showDetail(Screen& s, std::string_view text);
-std::vector<std::string> wrapText(std::string_view text, std::size_t width);
 
 // A Y/N question in a box over the screen: Y or y is yes; N, n and Esc are no.
 bool confirmBox(Console& con, std::string_view question,

@@ -1,8 +1,14 @@
 #include "refund/refund.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "console/editor.h"
+#include "datafiles/mask.h"
+#include "datafiles/salerecord.h"
+#include "datafiles/station.h"
+#include "platform/text.h"
 #include "refund/fieldvalue.h"
 #include "refund/refundcommit.h"
 #include "refund/refundfiles.h"
@@ -11,6 +17,41 @@
 namespace box {
 
 namespace {
+
+std::string money(float amount) {
+  return "$ " + std::string(trimBlanks(formatMask("######.##", amount)));
+}
+
+// What the start found of a booking of this terminal cut short, as the refund screen tells it:
+// what happened, and what the cashier does about it.
+std::optional<std::pair<std::string, std::string>> cutShortText(const RecoveredSale& r) {
+  const bool refund = r.movement == Movement::Refund;
+  const std::string what = std::string(refund ? "THE LAST REFUND (" : "THE LAST SALE (") +
+                           std::to_string(r.tickets) + " TICKETS) WAS CUT SHORT";
+  const std::string back = refund ? "; the customer gets " + money(r.amount) + " back"
+                                  : "; take back every ticket not handed out";
+  switch (r.what) {
+    case SaleRecovery::None: return std::nullopt;
+    case SaleRecovery::Finished:
+      return std::pair{what, (refund ? "it is booked; its form was not printed"
+                                     : "its tickets are booked but were not printed") +
+                                 back};
+    case SaleRecovery::NotBooked: return std::pair{what, std::string("nothing of it was booked")};
+    case SaleRecovery::PrintingCut:
+      return std::pair{what, (refund ? "it is booked; its form may not have printed"
+                                     : "its tickets are booked; not all may have printed") +
+                                 back};
+    case SaleRecovery::TakenBack:
+      return std::pair{"THE LAST SALE WAS CUT SHORT",
+                       std::to_string(r.takeBack.tickets()) +
+                           " tickets not printed were taken back; give back " + money(r.amount)};
+    case SaleRecovery::Refused:
+      return std::pair{"NOTE NOT APPLIED",
+                       saleNoteFileName() + ": " + r.reason + "; nothing of it was booked" +
+                           (r.keptAs.empty() ? "" : "; it is kept as " + r.keptAs)};
+  }
+  return std::nullopt;
+}
 
 // The numbered steps of a run; each returns the step to continue at.
 enum class RefundStep {
@@ -66,8 +107,16 @@ class RefundProgram {
                           "; a feature is 1 to 12");
       return RefundStep::Leave;
     }
+    // A refund (or a sale) of this terminal cut short is settled before anything is shown.
+    const Result<RecoveredSale> cut = recoverSale(stationNumber(), &con_.clock());
     readShowCounts(run_);
     drawRefundScreen(con_.screen(), run_);
+    if (!cut) {
+      showRefundFault(con_, "A BOOKING CUT SHORT IS NOT SETTLED YET",
+                      fileFault(saleNoteFileName(), cut.code()));
+    } else if (const auto told = cutShortText(*cut)) {
+      showRefundFault(con_, told->first, told->second);
+    }
     return RefundStep::EntryPass;
   }
 

@@ -4,7 +4,9 @@
 // The terminal leaves its current feature in its last-feature file (data\lastmove.dat at
 // terminal 1) and runs the program as a child in the directory that holds `data`. The cashier picks
 // a category and types how many tickets come back; each accepted quantity is committed at once:
-// counters, tally, terminal total, refund form, drawer and journal. F10 ends the program.
+// counters, tally, terminal total and journal booked whole, then the refund form and the
+// drawer. A refund or sale of this terminal cut short is settled when the program starts, and
+// told. F10 ends the program.
 #pragma once
 
 #include "console/console.h"

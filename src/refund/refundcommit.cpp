@@ -1,24 +1,17 @@
 #include "refund/refundcommit.h"
 
-#include <time.h>
-
 #include <cstddef>
-#include <optional>
 #include <string>
-#include <utility>
 
 #include "datafiles/config.h"
-#include "datafiles/counters.h"
 #include "datafiles/feature.h"
 #include "datafiles/journal.h"
-#include "datafiles/refundtally.h"
+#include "datafiles/salerecord.h"
 #include "datafiles/station.h"
 #include "platform/device.h"
-#include "platform/file.h"
 #include "platform/process.h"
 #include "printing/refundform.h"
 #include "printing/ticket.h"
-#include "refund/refundfiles.h"
 #include "refund/refundpolicy.h"
 #include "refund/refundscreen.h"
 
@@ -54,35 +47,14 @@ void sendToPrinter(RefundRun& run, const std::string& drawerPulse, const Pieces&
   }
 }
 
-// A refusal that waiting will not clear: the station may not write the file, or the file
-// is not where it can be.
-bool permanent(ErrorCode code) {
-  return code == ErrorCode::AccessDenied || code == ErrorCode::PathNotFound ||
-         code == ErrorCode::BadFileName;
-}
-
-// Every file a refund writes, opened for writing once (a missing record file is created,
-// as the commit would) before any count changes: the first one refused, or nothing.
-std::optional<std::pair<std::string, ErrorCode>> firstRefusedFile(int feature,
-                                                                  const std::string& journal) {
-  // The journal first: a refused journal then leaves no record file newly made.
-  if (const Status st = Journal::checkWritable(journal); !st && permanent(st.code())) {
-    return std::pair{journal, st.code()};
-  }
-  for (const std::string& name : {std::string(kRefundTallyFile), attendanceFileName(feature),
-                                  seatsFileName(feature), terminalTotalFileName(stationNumber())}) {
-    Result<File> f = File::open(name, OpenMode::Record);
-    if (!f && permanent(f.code())) return std::pair{name, f.code()};
-    if (f) (void)f->close();
-  }
-  return std::nullopt;
-}
-
-// A sharing refusal of the journal open itself clears when the other station closes the
-// file; it is tried again a quarter of a second later, sleeping meanwhile.
-void pauseForSharing() {
-  const timespec quarter{0, 250'000'000};
-  ::nanosleep(&quarter, nullptr);
+// Why the booking of the refund stopped, for the cashier.
+std::string bookingFault(const SaleFault& fault) {
+  if (!fault.refused.empty())
+    return fault.file + " was not applied: " + fault.refused +
+           (fault.keptAs.empty() ? "" : "; it is kept as " + fault.keptAs);
+  std::string why = fault.file.empty() ? describe(fault.code) : fileFault(fault.file, fault.code);
+  if (fault.pending) why += "; the refund is finished when the program or the terminal next starts";
+  return why;
 }
 
 }  // namespace
@@ -113,26 +85,6 @@ void commitRefund(Console& console, RefundRun& run) {
     return;
   }
   noteError(run, pointerRead);
-  // Before any count changes: a file this station may not write stops the refund whole.
-  if (const auto refused = firstRefusedFile(run.feature, pointer.journalName)) {
-    showRefundFault(console, "REFUND NOT BOOKED", fileFault(refused->first, refused->second));
-    return;
-  }
-  // A file refused after the check (its rights changed meanwhile), or one the disk had no
-  // room for, is told after the commit: counters and journal no longer agree.
-  std::optional<std::pair<std::string, ErrorCode>> late;
-  const auto step = [&](std::string_view file, Status st, bool always = false) {
-    noteError(run, st);
-    const bool told = always || permanent(st.code()) || st.is(ErrorCode::DiskFull);
-    if (!st && told && !late) late = std::pair{std::string(file), st.code()};
-  };
-
-  // 4. The feature's refund tally.
-  step(kRefundTallyFile, addRefundTally(run.feature, run.refundQuantity));
-
-  // 5. Attendance of the show.
-  step(attendanceFileName(run.feature),
-       takeBackAttendance(run.feature, run.show, run.refundQuantity));
 
   // 6. The refunded category: the one quantity that is set.
   int k = 1;
@@ -140,29 +92,47 @@ void commitRefund(Console& console, RefundRun& run) {
   const auto ki = static_cast<std::size_t>(k - 1);
   const int q = run.refundQuantity[ki];
 
-  // 7. Seats sold of the show.
-  step(seatsFileName(run.feature), takeBackSeats(run.feature, run.show, q));
-
-  // 8. What the customer gets back, in single precision.
-  const std::string& name = run.categoryName[ki];
-  const float price = run.categoryPrice[ki];
-  const float amount = static_cast<float>(q) * price;
-
-  // 9. Terminal 1's money total.
-  step(terminalTotalFileName(stationNumber()), lowerTerminalTotal(amount));
-
-  // 10. The refund form, with the FGL printers' own drawer action.
+  // The printer settings come first: the refund line names the category as this station's
+  // form prints it.
   PrinterSettings printer;
   noteError(run, readPrinterSettings(printer));
+
+  // 4, 5, 7, 8, 9 and 12. The refund is booked as a sale is, on the one booking path: the
+  // refund tally, attendance and seats of the show, the terminal's money total less q x P in
+  // single precision, and the refund line, all or nothing, before the form prints. A file this
+  // station may not write, a full disk or an overflow stops it with nothing booked.
+  SaleOrder order;
+  order.movement = Movement::Refund;
+  order.terminal = stationNumber();
+  order.feature = run.feature;
+  order.showing = run.show;
+  order.counts[ki] = static_cast<std::int16_t>(q);
+  order.prices = run.categoryPrice;
+  for (std::size_t c = 0; c < kCategories; ++c)
+    order.categoryNames[c] = refundLineCategoryName(printer.name, run.categoryName[c]);
+  order.featureTitle = run.title;
+  order.showTimeText = run.showTime[static_cast<std::size_t>(run.show - 1)];
+  order.journalName = pointer.journalName;
+  order.salesDate = pointer.salesDate;
+  order.clock = &console.clock();
+  SaleFault fault;
+  const Result<BookedSale> booked = bookSaleRecords(order, fault);
+  if (!booked) {
+    showRefundFault(console, fault.pending ? "REFUND NOT FINISHED" : "REFUND NOT BOOKED",
+                    bookingFault(fault));
+    return;
+  }
+
+  // 10. The refund form, with the FGL printers' own drawer action.
   const DateTime now = console.clock().now();
   RefundFormInput in;
   in.quantity = q;
-  in.categoryName = name;
-  in.price = price;
-  in.amount = amount;
+  in.categoryName = run.categoryName[ki];
+  in.price = run.categoryPrice[ki];
+  in.amount = booked->amount;
   in.featureTitle = run.title;
   in.salesDate = pointer.salesDate;
-  in.showTimeText = run.showTime[static_cast<std::size_t>(run.show - 1)];
+  in.showTimeText = order.showTimeText;
   in.theatreName = run.theatreName;
   in.printTimeFlag = run.printTimeFlag;
   in.printerModel = printer.name;
@@ -171,43 +141,18 @@ void commitRefund(Console& console, RefundRun& run) {
   const RefundForm form = refundForm(in);
   sendToPrinter(run, form.drawerPulse, form.form, console, form.runDrawerUtilityFirst);
 
-  // 11. The serial drawer, once: a retry of the journal step never opens it again.
+  // 11. The serial drawer, once.
   if (drawerUtilityWanted(printer.drawerPulse)) runDrawerUtility(console, run);
+  // The form is out: nothing is left for the next start.
+  noteError(run, markSalePrinted());
 
-  for (;;) {
-    // 12. Journal under its lock (a held lock is waited for), then the description probe
-    // every commit makes. Only a refusal of these two counts here.
-    run.sharingConflict = false;
-    Result<Journal> opened = Journal::open(pointer.journalName);
-    noteError(run, opened.status());
-    // Any other refusal of the journal loses the refund's line: it is told, never retried.
-    if (!opened && !run.sharingConflict) {
-      step(pointer.journalName, opened.status(), true);
-      break;
-    }
-    Journal journal = opened.isOk() ? std::move(*opened) : Journal();
-    noteError(run, probeDescription(run.feature));
-
-    // 13. A station that holds either is waited for, then the journal step runs again.
-    if (run.sharingConflict) {
-      (void)journal.close();
-      if (opened) {
-        (void)waitForDescription(run.feature);
-      } else {
-        pauseForSharing();
-      }
-      continue;
-    }
-    const DateTime at = console.clock().now();
-    step(pointer.journalName,
-         journal.append(formatRefundLine(timeOfDayText(at.hour, at.minute, at.second), run.title,
-                                         in.showTimeText, q, form.journalCategoryName, amount,
-                                         stationNumber())),
-         true);
-    noteError(run, journal.close());
-    break;
+  // 13. The description probe every commit makes; a station holding the file is waited for,
+  // holding no lock, and the probe runs again.
+  while (probeDescription(run.feature).is(ErrorCode::PermissionDenied)) {
+    run.sharingConflict = true;
+    (void)waitForDescription(run.feature);
   }
-  if (late) showRefundFault(console, "REFUND BOOKED IN PART", fileFault(late->first, late->second));
+  run.sharingConflict = false;
   // 14. Back to the entry loop.
 }
 

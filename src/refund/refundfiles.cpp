@@ -7,7 +7,6 @@
 #include "datafiles/counters.h"
 #include "datafiles/feature.h"
 #include "datafiles/recordfile.h"
-#include "datafiles/refundtally.h"
 #include "datafiles/schedule.h"
 #include "platform/text.h"
 
@@ -15,13 +14,11 @@ namespace box {
 
 namespace {
 
-// One counter file opened and locked whole (the lock waited for) for one read or one
-// read-modify-write; what was written is flushed before the lock goes.
+// One counter file opened and locked whole (the lock waited for) for one read.
 class LockedCounters {
  public:
-  explicit LockedCounters(const std::string& dosName, bool forReading = false) {
-    Result<RecordFile> f = forReading ? RecordFile::openLockedForReading(dosName, LockWait::Wait)
-                                      : RecordFile::openLocked(dosName, LockWait::Wait);
+  explicit LockedCounters(const std::string& dosName) {
+    Result<RecordFile> f = RecordFile::openLockedForReading(dosName, LockWait::Wait);
     if (f.isOk()) file_ = std::move(*f);
     status_ = f.status();
   }
@@ -32,16 +29,6 @@ class LockedCounters {
   bool usable() const { return status_.isOk(); }
   Status status() const { return status_; }
   RecordFile& records() { return file_; }
-
-  // Takes `quantity` off one count. A count that would leave the 16-bit range is an
-  // overflow and stays as it is.
-  Status takeOff(int record, int quantity) {
-    Result<std::int16_t> v = file_.readInt16(record);
-    if (!v.isOk()) return v.status();
-    const int left = *v - quantity;
-    if (left < INT16_MIN || left > INT16_MAX) return ErrorCode::Overflow;
-    return file_.writeInt16(record, static_cast<std::int16_t>(left));
-  }
 
   Status finish() { return file_.isOpen() ? file_.finish() : status_; }
 
@@ -84,7 +71,7 @@ void readStartValues(RefundRun& run) {
 
 void readShowCounts(RefundRun& run) {
   {
-    LockedCounters hour(attendanceFileName(run.feature), true);
+    LockedCounters hour(attendanceFileName(run.feature));
     if (hour.usable()) {
       for (int c = 1; c <= kCategories; ++c) {
         Result<std::int16_t> v = hour.records().readInt16(attendanceRecord(run.show, c));
@@ -93,7 +80,7 @@ void readShowCounts(RefundRun& run) {
     }
   }
   {
-    LockedCounters seats(seatsFileName(run.feature), true);
+    LockedCounters seats(seatsFileName(run.feature));
     if (seats.usable()) {
       for (int s = 1; s <= kShows; ++s) {
         Result<std::int16_t> v = seats.records().readInt16(seatsRecord(s));
@@ -103,33 +90,5 @@ void readShowCounts(RefundRun& run) {
   }
   run.seatsRemaining = seatsRemaining(run.capacity[idx(run.show)], run.seatsSold[idx(run.show)]);
 }
-
-Status addRefundTally(int feature, const std::array<int, kCategories>& quantities) {
-  CategoryCounts q{};
-  for (std::size_t i = 0; i < q.size(); ++i) q[i] = static_cast<std::int16_t>(quantities[i]);
-  return bookRefundTally(feature, q);
-}
-
-Status takeBackAttendance(int feature, int show, const std::array<int, kCategories>& quantities) {
-  LockedCounters hour(attendanceFileName(feature));
-  if (!hour.usable()) return hour.status();
-  Status first;
-  for (int c = 1; c <= kCategories; ++c) {
-    const Status st = hour.takeOff(attendanceRecord(show, c), quantities[idx(c)]);
-    if (first.isOk()) first = st;
-  }
-  const Status done = hour.finish();
-  return first.isOk() ? done : first;
-}
-
-Status takeBackSeats(int feature, int show, int quantity) {
-  LockedCounters seats(seatsFileName(feature));
-  if (!seats.usable()) return seats.status();
-  const Status st = seats.takeOff(seatsRecord(show), quantity);
-  const Status done = seats.finish();
-  return st.isOk() ? done : st;
-}
-
-Status lowerTerminalTotal(float amount) { return subtractRefundFromTotal(amount); }
 
 }  // namespace box

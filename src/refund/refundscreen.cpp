@@ -2,6 +2,7 @@
 
 #include "datafiles/mask.h"
 #include "datafiles/station.h"
+#include "platform/text.h"
 
 namespace box {
 
@@ -96,8 +97,18 @@ void showRefundFault(Console& console, std::string_view what, std::string_view r
   Screen& s = console.screen();
   line(s, 23, 1, kBrightWhite, kRed, ' ', 80);
   line(s, 24, 1, kBrightWhite, kRed, ' ', 80);
-  put(s, 23, 2, kBrightWhite, kRed, (std::string(what) + ": " + std::string(reason)).substr(0, 79));
-  put(s, 24, 2, kBrightWhite, kRed, "PRESS ANY KEY");
+  // Columns 2-79 of row 23, then row 24 up to the key it waits for.
+  constexpr std::string_view kKey = "PRESS ANY KEY";
+  constexpr std::size_t kKeyColumn = 80 - kKey.size() - 1;
+  const std::vector<std::string> first =
+      wrapText(std::string(what) + ": " + std::string(reason), 78);
+  std::string rest;
+  for (std::size_t i = 1; i < first.size(); ++i) rest += (rest.empty() ? "" : " ") + first[i];
+  std::vector<std::string> second = wrapText(rest, kKeyColumn - 3);
+  if (second.size() > 1) second[0] = second[0].substr(0, kKeyColumn - 6) + "...";
+  put(s, 23, 2, kBrightWhite, kRed, first.empty() ? std::string() : first[0]);
+  if (!second.empty()) put(s, 24, 2, kBrightWhite, kRed, second[0]);
+  put(s, 24, static_cast<int>(kKeyColumn), kBrightWhite, kRed, kKey);
   s.showCursor(false);
   (void)console.readKey();
 }

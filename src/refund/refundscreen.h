@@ -20,8 +20,9 @@ void drawRefundCounts(Screen& screen, const RefundRun& run);
 // "Choice >" and its empty field at row 23.
 void drawChoicePrompt(Screen& screen);
 
-// What became of a refund that could not be booked whole, on rows 23 and 24 in bright white
-// on red, until a key; the entry loop redraws the screen afterwards.
+// What became of a refund that could not be booked, or of one cut short, on rows 23 and 24 in
+// bright white on red (the text goes on over both rows), until a key; the entry loop redraws
+// the screen afterwards.
 void showRefundFault(Console& console, std::string_view what, std::string_view reason);
 
 // Puts the cursor at the start of the field being typed.

@@ -61,6 +61,7 @@ struct SettledSale {
 };
 // Settles every terminal's sale note (terminals 1 to 9), as each terminal's start would, so
 // that no sale of the day is booked into the next. The caller holds every terminal's lock.
+// A note that fails its checks is kept aside unapplied and listed (SaleRecovery::Refused).
 // Stops at a note that cannot be settled now: `refused` names it and why (the note is kept).
 std::vector<SettledSale> settleSaleNotes(std::optional<DayFileRefusal>& refused);
 

@@ -50,18 +50,28 @@ std::optional<SiteLock> lockEveryTerminal(Console& console, const char* title) {
   return std::move(*site);
 }
 
-// A terminal's sale cut short, settled by the day start or close.
+// A terminal's sale or refund cut short, settled by the day start or close, or its note
+// that was not applied.
 std::string settledSaleText(const SettledSale& settled) {
-  const std::string who = "Terminal " + std::to_string(settled.terminal) + ": a sale cut short (" +
+  const std::string terminal = "Terminal " + std::to_string(settled.terminal) + ": ";
+  const bool refund = settled.sale.movement == Movement::Refund;
+  const std::string who = terminal + (refund ? "a refund cut short (" : "a sale cut short (") +
                           std::to_string(settled.sale.tickets) + " tickets) ";
   switch (settled.sale.what) {
-    case SaleRecovery::Finished: return who + "is booked; not printed.";
+    case SaleRecovery::Finished:
+      return who + (refund ? "is booked; its form was not printed." : "is booked; not printed.");
     case SaleRecovery::NotBooked: return who + "was not booked or printed.";
-    case SaleRecovery::PrintingCut: return who + "is booked; some may not have printed.";
+    case SaleRecovery::PrintingCut:
+      return who + (refund ? "is booked; its form may not have printed."
+                           : "is booked; some may not have printed.");
     case SaleRecovery::TakenBack:
-      return "Terminal " + std::to_string(settled.terminal) + ": " +
-             std::to_string(settled.sale.takeBack.tickets()) +
+      return terminal + std::to_string(settled.sale.takeBack.tickets()) +
              " tickets that had not printed are taken back.";
+    case SaleRecovery::Refused:
+      return terminal + saleNoteFileName(settled.terminal) +
+             " was not applied: " + settled.sale.reason + ". Nothing of it was booked; " +
+             (settled.sale.keptAs.empty() ? "it stays where it is."
+                                          : "it is kept as " + settled.sale.keptAs + ".");
     case SaleRecovery::None: break;
   }
   return who;

@@ -155,6 +155,29 @@ Continuation showCategoryOffSale(TerminalContext& ctx, std::size_t category) {
   return Continuation::restart();
 }
 
+// A note of a booking that was not applied: named, with why, until a key. Nothing of it was
+// booked; the owner finds it under its new name.
+void showNoteRefused(TerminalContext& ctx, const std::string& reason, const std::string& keptAs) {
+  Screen& s = ctx.screen();
+  s.showCursor(false);
+  s.color(kBrightWhite, kBlack);
+  s.cls();
+  int row = 8;
+  put(s, row++, 15, kBrightWhite, kBlack,
+      "THE NOTE " + upperAscii(saleNoteFileName()) + " WAS NOT APPLIED:");
+  for (const std::string& line : wrapText(upperAscii(reason), 64))
+    put(s, row++, 15, kBrightWhite, kBlack, line);
+  ++row;
+  const std::string kept = keptAs.empty()
+                               ? "IT STAYS WHERE IT IS FOR THE OWNER"
+                               : "IT IS KEPT AS " + upperAscii(keptAs) + " FOR THE OWNER";
+  for (const std::string& line : wrapText("NOTHING OF IT WAS BOOKED. " + kept, 64))
+    put(s, row++, 15, kBrightWhite, kBlack, line);
+  put(s, row + 1, 15, kBlack, kLightGrey, " PRESS ANY KEY ");
+  ctx.console.flushKeys();
+  readKeyWithCursor(ctx.console);
+}
+
 // Steps 10-17 before any ticket prints: reserveTicketNumbers, the journal lines, bookSale,
 // the terminal totals and commitTicketNumbers, each flushed. A refusal, an overflow or a
 // full disk stops the sale here with nothing printed.
@@ -187,6 +210,10 @@ std::optional<Continuation> bookRecords(CommitRun& run) {
   if (fault.code == ErrorCode::InvalidArgument && fault.file.empty())
     for (std::size_t c = 0; c < kCategories; ++c)
       if (order.counts[c] > 0 && !order.onSale[c]) return showCategoryOffSale(ctx, c);
+  if (!fault.refused.empty()) {
+    showNoteRefused(ctx, fault.refused, fault.keptAs);
+    return Continuation::restart();
+  }
   return showSaleRefused(ctx, fault.code, fault.file);
 }
 
@@ -395,29 +422,36 @@ void settleInterruptedSale(TerminalContext& ctx) {
     (void)showSaleRefused(ctx, r.code(), saleNoteFileName());
     return;
   }
+  const bool refund = r->movement == Movement::Refund;
   std::string what;
-  bool handedOut = false;  // some tickets may be with no one: the cashier can take them back
+  std::string then;  // what the cashier does about it
   switch (r->what) {
     case SaleRecovery::None: return;
     case SaleRecovery::TakenBack: showTakenBack(ctx, r->takeBack, r->amount, true); return;
+    case SaleRecovery::Refused: showNoteRefused(ctx, r->reason, r->keptAs); return;
     case SaleRecovery::Finished:
-      what = "ITS TICKETS ARE BOOKED BUT WERE NOT PRINTED";
-      handedOut = true;
+      what = refund ? "IT IS BOOKED; ITS FORM WAS NOT PRINTED"
+                    : "ITS TICKETS ARE BOOKED BUT WERE NOT PRINTED";
       break;
     case SaleRecovery::NotBooked: what = "NOTHING OF IT WAS BOOKED OR PRINTED"; break;
     case SaleRecovery::PrintingCut:
-      what = "ITS TICKETS ARE BOOKED; NOT ALL MAY HAVE PRINTED";
-      handedOut = true;
+      what = refund ? "IT IS BOOKED; ITS FORM MAY NOT HAVE PRINTED"
+                    : "ITS TICKETS ARE BOOKED; NOT ALL MAY HAVE PRINTED";
       break;
   }
+  if (r->what != SaleRecovery::NotBooked)
+    then = refund ? "THE CUSTOMER GETS $ " +
+                        std::string(trimBlanks(formatMask("######.##", r->amount))) + " BACK"
+                  // some tickets may be with no one: the cashier can take them back
+                  : "TAKE BACK WITH F7 EVERY TICKET NOT HANDED OUT";
   Screen& s = ctx.screen();
   s.color(kBrightWhite, kBlack);
   s.cls();
   put(s, 10, 15, kBrightWhite, kBlack,
-      "THE LAST SALE (" + std::to_string(r->tickets) + " TICKETS) WAS CUT SHORT");
+      std::string(refund ? "THE LAST REFUND (" : "THE LAST SALE (") + std::to_string(r->tickets) +
+          " TICKETS) WAS CUT SHORT");
   put(s, 11, 15, kBrightWhite, kBlack, what);
-  if (handedOut)
-    put(s, 12, 15, kBrightWhite, kBlack, "TAKE BACK WITH F7 EVERY TICKET NOT HANDED OUT");
+  if (!then.empty()) put(s, 12, 15, kBrightWhite, kBlack, then);
   put(s, 14, 15, kBlack, kLightGrey, " PRESS ANY KEY ");
   ctx.console.flushKeys();
   readKeyWithCursor(ctx.console);

@@ -291,8 +291,17 @@ class DayWithSaleNote : public DayStart {
     order_.featureTitle = "STAR WAGON";
     order_.showTimeText = "9:45";
     order_.journalName = "data\\JOURNAL\\20260313.JNL";
+    order_.salesDate = "03-13-2026";
     order_.clock = &clock_;
     const std::string numbers = get("data/TICKNUM.DAT");
+    std::array<float, 6> before{};
+    for (int c = 1; c <= 6; ++c)
+      before[c - 1] = single("data/TICKNUM.DAT", ticketNumberRecord(1, c));
+    const auto numbersAsBefore = [&] {
+      for (int c = 1; c <= 6; ++c)
+        if (single("data/TICKNUM.DAT", ticketNumberRecord(1, c)) != before[c - 1]) return false;
+      return true;
+    };
     for (int cut = 1; cut <= 60; ++cut) {
       put("data/JOURNAL/20260313.JNL", "");
       put("data/TICKNUM.DAT", numbers);
@@ -303,7 +312,7 @@ class DayWithSaleNote : public DayStart {
         SaleFault fault;
         if (bookSaleRecords(order_, fault)) break;
       }
-      if (get("data/JOURNAL/20260313.JNL").size() > 0 && get("data/TICKNUM.DAT") == numbers) return;
+      if (get("data/JOURNAL/20260313.JNL").size() > 0 && numbersAsBefore()) return;
     }
     FAIL() << "no cut leaves the sale pending after its journal lines";
   }
@@ -361,6 +370,30 @@ TEST_F(DayWithSaleNote, TheDayStartAndTheCloseSettleEveryTerminalsCutSale) {
     EXPECT_EQ(left->what, SaleRecovery::None) << "a note outlived its day";
     std::filesystem::remove(dir_ / "data/log.dat");
   }
+}
+
+// A note that fails its checks (here terminal 2's note copied to terminal 1's name) books
+// nothing: the day start lists it as not applied, keeps it aside and starts the day.
+TEST_F(DayWithSaleNote, ANoteThatFailsItsChecksIsKeptAsideAndTheDayStarts) {
+  writeOpenDay();
+  ASSERT_NO_FATAL_FAILURE(cutSaleShort(2));
+  const std::string copied = get("data/SALE2.DAT");
+  put("data/SALE1.DAT", copied);
+  MemConsole con(kMarch14);
+  con.pushKeys({'Y', kKeyEnter});
+  EXPECT_EQ(runDayStart(con), 0);
+  std::string shown;
+  for (int r = 4; r <= 14; ++r) shown += con.rowText(r) + "\n";
+  EXPECT_NE(shown.find("Terminal 1: data\\SALE1.DAT was not applied: it is terminal 2's note."),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Terminal 2: a sale cut short (3 tickets) is booked; not printed."),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(get("data/SALE1.BAD"), copied);
+  EXPECT_FALSE(exists("data/SALE1.DAT"));
+  EXPECT_EQ(single("data/STATION1.DAT", 1), 0.0f);
+  EXPECT_EQ(get("data/log.dat"), "\"data\\JOURNAL\\20260314.JNL\"\r\n\"03-14-2026\"\r\n");
 }
 
 // A note that cannot be settled now stops the start and the close, which name it; the day

@@ -1,5 +1,6 @@
-// Faults that never clear: a file the station may not write, a journal pointer that names no
-// journal, a damaged feature number. A refund is booked whole or not at all, and says why.
+// Faults that never clear (a file the station may not write, a journal pointer that names no
+// journal, a damaged feature number) and a refund cut off at any write: a refund is booked
+// whole or not at all, says why, and prints its form only once it is booked.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -43,8 +44,14 @@ struct Site : RefundSite {
   }
 };
 
+// The message of rows 23 and 24 as one text: it goes on from one row to the next at a blank.
 std::string rows23and24(const Console& con) {
-  return con.screen().rowText(23) + "\n" + con.screen().rowText(24);
+  const auto trimmed = [&](int row) {
+    std::string t = con.screen().rowText(row);
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t.substr(std::min(t.find_first_not_of(' '), t.size()));
+  };
+  return trimmed(23) + " " + trimmed(24);
 }
 
 // Runs until the message waits for its key; the script ends there.
@@ -62,7 +69,7 @@ TEST(RefundFaults, AFileTheStationMayNotWriteStopsTheRefundBeforeAnythingIsBooke
   } cases[] = {
       {"journal.txt", "data\\journal.txt"},   {"SEAT1.DAT", "data\\SEAT1.DAT"},
       {"HOUR1.DAT", "data\\HOUR1.DAT"},       {"refund.dat", "data\\REFUND.DAT"},
-      {"station1.dat", "data\\STATION1.DAT"},
+      {"station1.dat", "data\\STATION1.DAT"}, {"ticknum.dat", "data\\TICKNUM.DAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -158,24 +165,17 @@ struct ChildRun {
   double cpuSeconds = 0;
 };
 
-// Runs one refund of 2 adults in a child process whose journal becomes unwritable either
-// before the refund (`revokeLate` false) or during it. A child still running after 20 s is
-// ended by its alarm.
-ChildRun refundInChild(bool revokeLate) {
+// Runs one refund of 2 adults in a child process whose journal may not be written. A child
+// still running after 20 s is ended by its alarm.
+ChildRun refundInChild() {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(20);
     FaultInjector faults;
-    if (!revokeLate) faults.refuseWrites("journal.txt", EACCES);
+    faults.refuseWrites("journal.txt", EACCES);
     MemConsole keys(kEvening);
     keys.pushKeys({'1', kKeyEnter, '2', kKeyEnter, 'x', kKeyF10});
-    int rc = 0;
-    if (revokeLate) {
-      BreakingConsole con(keys, [&] { faults.refuseWrites("journal.txt", EACCES); });
-      rc = runRefunds(con);
-    } else {
-      rc = runRefunds(keys);
-    }
+    const int rc = runRefunds(keys);
     ::_exit(rc == 0 && keys.pendingSteps() == 0
                 ? static_cast<int>(std::min(faults.refusedWrites(), 100L))
                 : 101);
@@ -194,48 +194,76 @@ ChildRun refundInChild(bool revokeLate) {
 
 TEST(RefundFaults, AReadOnlyJournalIsTriedOnceAndNoDrawerOpens) {
   Site site("S");  // the serial drawer: every opening is one run of KICKDRW
-  const ChildRun run = refundInChild(false);
+  const ChildRun run = refundInChild();
   ASSERT_TRUE(run.exited) << "the refund program did not end (spinning?)";
   ::testing::Test::RecordProperty("child_cpu_seconds", std::to_string(run.cpuSeconds));
   EXPECT_EQ(run.refusedOpens, 1);
   site.expectUntouched();
 }
 
-TEST(RefundFaults, AJournalRefusedAfterTheCheckIsToldAndTheDrawerOpensOnce) {
+// The form prints once the refund is booked whole: on a PA 2002 with the serial drawer, the
+// drawer utility runs after the drawer pulse and before the refund ticket, and by then the
+// journal line and every counter are written.
+TEST(RefundFaults, TheFormPrintsOnlyOnceTheRefundIsBooked) {
   Site site("S");
-  const ChildRun run = refundInChild(true);
-  ASSERT_TRUE(run.exited) << "the refund program did not end (spinning?)";
-  ::testing::Test::RecordProperty("child_cpu_seconds", std::to_string(run.cpuSeconds));
-  EXPECT_EQ(run.refusedOpens, 1);
-  EXPECT_EQ(site.drawerRuns(), 1);
-  // The refund stands in the counters; the journal has no line, and the cashier was told.
-  EXPECT_EQ(site.record16("SEAT1.DAT", 20), 5);
-  EXPECT_EQ(site.journal(), "");
+  site.writePrinter("PA 2002", "S");
+  MemConsole keys(kEvening);
+  keys.pushKeys({'1', kKeyEnter, '2', kKeyEnter, kKeyF10});
+  int drawerRuns = 0;
+  BreakingConsole con(keys, [&] {
+    if (++drawerRuns != 1) return;
+    EXPECT_NE(site.journal().find("REFUND       2 ADULT"), std::string::npos) << site.journal();
+    EXPECT_EQ(site.record16("SEAT1.DAT", 20), 5);
+    EXPECT_EQ(site.record16("HOUR1.DAT", 21), 3);
+    EXPECT_EQ(site.record16("refund.dat", 1), 2);
+    EXPECT_FLOAT_EQ(site.recordFloat("station1.dat", 1), 91.0f);
+    EXPECT_EQ(site.printed().find("ADULT"), std::string::npos) << "the ticket printed first";
+  });
+  EXPECT_EQ(runRefunds(con), 0);
+  EXPECT_EQ(drawerRuns, 2);
+  EXPECT_NE(site.printed().find("ADULT"), std::string::npos) << site.printed();
 }
 
-TEST(RefundFaults, AJournalBrokenAfterTheCheckIsNamedOnScreen) {
-  struct Case {
-    const char* what;
-    std::function<void(FaultInjector&)> breakIt;
-    const char* shown;
-  } cases[] = {
-      {"made read-only", [](FaultInjector& f) { f.refuseWrites("journal.txt", EACCES); },
-       "REFUND BOOKED IN PART: data\\journal.txt is read-only or may not be written"},
-      {"disk full", [](FaultInjector& f) { f.failFrom(Sys::Pwrite, 1, ENOSPC); },
-       "REFUND BOOKED IN PART: data\\journal.txt cannot be written: the disk is full"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Site site("S");
-    FaultInjector faults;
-    MemConsole keys(kEvening);
-    keys.pushKeys({'1', kKeyEnter, '2', kKeyEnter});
-    BreakingConsole con(keys, [&] { c.breakIt(faults); });
-    EXPECT_THROW(runRefunds(con), ScriptExhausted);
-    EXPECT_NE(rows23and24(con).find(c.shown), std::string::npos) << rows23and24(con);
-    faults.clear();
-    EXPECT_EQ(site.journal(), "");
+// A refund cut off at each of its writes in turn (every later write lost, as when the program
+// is killed there), then the refund program started again: the refund is in the journal and
+// every counter, once, or in none of them; a refund booked but cut off is told with the money
+// to hand back, and no form prints for it.
+TEST(RefundFaults, ARefundCutOffAtAnyWriteIsBookedWholeOrNotAtAll) {
+  bool wholeSeen = false, noneSeen = false;
+  for (int cut = 1; cut < 60; ++cut) {
+    SCOPED_TRACE("writes lost from number " + std::to_string(cut));
+    Site site;
+    std::string shown;
+    {
+      FaultInjector faults;
+      faults.failFrom(Sys::Pwrite, cut, EIO);
+      shown = messageOfRefund();
+    }
+    if (shown.find("PRESS ANY KEY") == std::string::npos) break;  // past its last write
+    EXPECT_EQ(site.printed(), "") << "a form printed for a refund not booked whole";
+    MemConsole again(kEvening);
+    EXPECT_THROW(runRefunds(again), ScriptExhausted);  // it waits at the choice or a message
+    const std::string told = rows23and24(again);
+    const bool booked = !site.journal().empty();
+    (booked ? wholeSeen : noneSeen) = true;
+    if (booked) {
+      EXPECT_EQ(site.journal().find("REFUND"), site.journal().rfind("REFUND")) << site.journal();
+      EXPECT_NE(told.find("THE LAST REFUND (2 TICKETS) WAS CUT SHORT: it is booked; its form was "
+                          "not printed; the customer gets $ 9.00 back"),
+                std::string::npos)
+          << told;
+    }
+    EXPECT_EQ(site.record16("SEAT1.DAT", 20), booked ? 5 : 7);
+    EXPECT_EQ(site.record16("HOUR1.DAT", 21), booked ? 3 : 5);
+    EXPECT_EQ(site.record16("refund.dat", 1), booked ? 2 : 0);
+    EXPECT_FLOAT_EQ(site.recordFloat("station1.dat", 1), booked ? 91.0f : 100.0f);
+    EXPECT_EQ(site.printed(), "");
+    // Settled once: the next start finds nothing to tell.
+    MemConsole third(kEvening);
+    EXPECT_THROW(runRefunds(third), ScriptExhausted);
+    EXPECT_EQ(rows23and24(third).find("CUT SHORT"), std::string::npos) << rows23and24(third);
   }
+  EXPECT_TRUE(wholeSeen && noneSeen) << "the cuts should fall both before and after the journal";
 }
 
 }  // namespace

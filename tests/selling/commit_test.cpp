@@ -717,6 +717,7 @@ TEST_F(Commit, ABookingCutOffAtAnyWriteIsSettledWholeOrNotAtAll) {
   order.featureTitle = "STAR HOLLOW";
   order.showTimeText = "7:30";
   order.journalName = "data\\DAY0305.JNL";
+  order.salesDate = "03-05-2024";
   FakeClock clock(DateTime{2024, 3, 5, 19, 5, 0, 0});
   order.clock = &clock;
   const std::string pristine[] = {slurp("data/ticknum.dat"), slurp("data/SEAT1.DAT"),

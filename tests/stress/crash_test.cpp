@@ -1,6 +1,6 @@
-// Stations killed with SIGKILL at random moments of their sales. After each kill and the next
-// start, no journal line may be torn, no ticket number may be journalled twice, and the
-// journal and every counter must agree.
+// Stations killed with SIGKILL at random moments of their sales, take-backs and refunds. After
+// each kill and the next start, no journal line may be torn, no ticket number may be
+// journalled twice, and the journal and every counter must agree.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,9 +107,11 @@ class Crash : public ::testing::Test {
   fs::path old_;
 };
 
-// Stations killed with SIGKILL at random moments of their sales, some of which take back the
-// tickets a failing printer did not print, then started again as a terminal starts: each
-// settles the sale or take-back it was cut off in.
+// Stations killed with SIGKILL at random moments of their sales, take-backs of tickets a
+// failing printer did not print and refunds: one of them first while the others go on
+// booking over what it left, then the rest; then all started again, in any order, as a
+// terminal starts: each settles what it was cut off in, or finds it finished already by a
+// station that booked the feature after it.
 TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement) {
   constexpr int kStations = 2;
   constexpr int kKills = 30;
@@ -117,45 +119,53 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
   const unsigned seed = std::random_device{}();
   std::mt19937 rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
-  int finished = 0, dropped = 0, takenBack = 0;
+  int finished = 0, dropped = 0, takenBack = 0, cutOffUnderOthers = 0;
+  const auto pause = [&rng](int fromUs, int toUs) {
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(fromUs, toUs)(rng)));
+  };
+  const auto killed = [](pid_t p) {
+    kill(p, SIGKILL);
+    int status = 0;
+    return waitpid(p, &status, 0) == p && WIFSIGNALED(status);
+  };
 
   for (int round = 0; round < kKills; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round + 1));
     std::vector<pid_t> pids;
-    for (int k = 1; k <= kStations; ++k)
-      pids.push_back(site.startStation(k, 0, rng(), false, true));
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 60000)(rng)));
-    for (pid_t p : pids) kill(p, SIGKILL);
-    for (pid_t p : pids) {
-      int status = 0;
-      ASSERT_EQ(waitpid(p, &status, 0), p);
-      ASSERT_TRUE(WIFSIGNALED(status)) << "a station ended by itself: status " << status;
+    for (int k = 1; k <= kStations; ++k) pids.push_back(site.startStation(k, 0, rng(), true, true));
+    pause(2000, 60000);
+    const int first = std::uniform_int_distribution<int>(1, kStations)(rng);
+    ASSERT_TRUE(killed(pids[static_cast<std::size_t>(first - 1)])) << "station " << first;
+    const std::string phase =
+        slurp(site.shared("SALE" + std::to_string(first) + ".DAT")).substr(0, 1);
+    if (phase == "P" || phase == "W" || phase == "S") ++cutOffUnderOthers;
+    pause(2000, 30000);
+    for (int k = 1; k <= kStations; ++k) {
+      if (k == first) continue;
+      ASSERT_TRUE(killed(pids[static_cast<std::size_t>(k - 1)])) << "station " << k;
     }
 
     // No lock of a dead station is left on any shared file.
     fs::current_path(site.root());
-    for (const char* name : {"data\\ticknum.dat", "data\\DAY0305.JNL", "data\\SEAT1.DAT",
-                             "data\\HOUR1.DAT", "data\\SEAT2.DAT", "data\\HOUR2.DAT"}) {
+    for (const char* name :
+         {"data\\ticknum.dat", "data\\DAY0305.JNL", "data\\SEAT1.DAT", "data\\HOUR1.DAT",
+          "data\\SEAT2.DAT", "data\\HOUR2.DAT", "data\\refund.dat"}) {
       Result<bool> held = lockConflict(name);
       ASSERT_TRUE(held.isOk()) << name;
       EXPECT_FALSE(*held) << name << " still locked";
     }
-    // Each station starts again and settles its cut-off sale. One killed in the middle of
-    // writing its counters ("W") can only tell which it wrote while no other station has
-    // touched them since (docs/compatibility.md): it starts first.
+    // Each station starts again, in any order, and settles what it was cut off in.
     std::vector<int> order;
-    for (int k = 1; k <= kStations; ++k)
-      if (slurp(site.shared("SALE" + std::to_string(k) + ".DAT")).substr(0, 1) == "W")
-        order.push_back(k);
-    for (int k = 1; k <= kStations; ++k)
-      if (std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
+    for (int k = 1; k <= kStations; ++k) order.push_back(k);
+    std::shuffle(order.begin(), order.end(), rng);
     for (int k : order) {
       setenv("BOX_STATION", std::to_string(k).c_str(), 1);
       Result<TerminalLock> lock = TerminalLock::acquire();
       ASSERT_TRUE(lock.isOk()) << "station " << k << " cannot start again";
       Result<RecoveredSale> r = recoverSale();
       ASSERT_TRUE(r.isOk()) << "station " << k << ": " << describe(r.code());
+      EXPECT_NE(r->what, SaleRecovery::Refused) << "station " << k << ": " << r->reason;
       if (r->what == SaleRecovery::Finished) ++finished;
       if (r->what == SaleRecovery::NotBooked) ++dropped;
       if (r->what == SaleRecovery::TakenBack) ++takenBack;
@@ -170,9 +180,9 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
     if (HasFailure()) break;
   }
   std::printf(
-      "crash: %d kills of %d stations; cut-off sales finished at the next start %d, "
-      "dropped %d; take-backs booked or finished %d\n",
-      kKills, kStations, finished, dropped, takenBack);
+      "crash: %d kills of %d stations; cut off while the others went on %d; cut-off bookings "
+      "finished at the next start %d, dropped %d; take-backs booked or finished %d\n",
+      kKills, kStations, cutOffUnderOthers, finished, dropped, takenBack);
 }
 
 }  // namespace
