@@ -146,10 +146,26 @@ std::string formatRefundLine(std::string_view time, std::string_view featureTitl
 }
 
 Result<Journal> Journal::open(std::string_view journalName) {
-  // Held until close: the lines of one sale stay one group between other stations' lines.
-  Result<File> f = File::openLocked(journalName, OpenMode::Append, LockWait::Wait);
-  if (!f) return f.code();
-  return Journal(std::move(*f));
+  for (int attempt = 0;; ++attempt) {
+    // Held until close: the lines of one sale stay one group between other stations' lines.
+    Result<File> f = File::openLocked(journalName, OpenMode::Append, LockWait::Wait);
+    if (!f) return f.code();
+    bool named = true;
+    Result<std::uint64_t> end = f->sizeIfStillNamed(named);
+    if (!end) {
+      (void)f->close();
+      return end.status();
+    }
+    // A journal kept open that was removed or replaced since is found afresh by its name.
+    if (!named && f->kept() && attempt == 0) {
+      f->doNotKeep();
+      (void)f->close();
+      continue;
+    }
+    Journal j(std::move(*f));
+    j.end_ = *end;
+    return j;
+  }
 }
 
 Status Journal::checkWritable(std::string_view journalName) {
@@ -160,12 +176,14 @@ Status Journal::checkWritable(std::string_view journalName) {
 
 Status Journal::append(std::string_view line) {
   if (!file_.isOpen()) return ErrorCode::BadFile;
-  Result<std::uint64_t> end = file_.size();
-  if (!end) return end.status();
-  const Status st = file_.writeAt(*end, line);
+  const Status st = file_.writeAt(end_, line);
   // A disk that filled up part way through the line would leave a piece of it, and the next
   // line would be glued to that piece: cut the journal back to the last whole line.
-  if (!st) (void)file_.truncate(*end);
+  if (!st) {
+    (void)file_.truncate(end_);
+    return st;
+  }
+  end_ += line.size();
   return st;
 }
 
