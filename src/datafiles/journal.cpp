@@ -96,7 +96,8 @@ std::string journalPointerFault(std::string_view name) {
 }
 
 Status readJournalPointer(JournalPointer& pointer, std::string* refused) {
-  Result<ItemReader> r = ItemReader::open(kJournalPointerFile);
+  // Asked about at every read: a new sales day is noticed by the next sale, whoever wrote it.
+  Result<ItemReader> r = ItemReader::openKept(kJournalPointerFile, KeptRead::Asked);
   if (!r) return r.code();
   std::string journal = pointer.journalName;
   Status st = r->readField(journal);

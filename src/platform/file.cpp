@@ -445,6 +445,16 @@ Status File::unlockEntry(std::size_t index) {
 
 Status File::lockWhole(LockWait wait) { return lockRange(0, 0, wait); }
 
+Result<bool> File::lockedElsewhere() {
+  if (fd_ < 0) return ErrorCode::BadFile;
+  struct flock fl = makeLock(writable_ ? F_WRLCK : F_RDLCK, 0, 0);
+  if (sys::fcntlLock(fd_, F_OFD_GETLK, &fl) < 0) {
+    spoil(errno);
+    return codeFromErrno(errno, IoContext::Lock);
+  }
+  return fl.l_type != F_UNLCK;
+}
+
 // The whole file covers every range this File locked; nothing to do when it holds none.
 Status File::unlockAll() {
   if (locks_.empty()) return Status::ok();
@@ -507,8 +517,10 @@ Result<std::size_t> File::readAt(std::uint64_t off, std::span<std::uint8_t> buf)
       spoil(errno);
       return codeFromErrno(errno, IoContext::Read);
     }
-    if (n == 0) break;
     done += static_cast<std::size_t>(n);
+    // A read of a file comes back short only at its end: asking again would be one more
+    // request to a file server for nothing.
+    if (n == 0 || done < buf.size()) break;
   }
   return done;
 }

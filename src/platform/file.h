@@ -95,6 +95,9 @@ class File {
   // Releases that range; bytes still covered by the whole-file lock stay locked.
   Status unlockRecords(int r1, int r2);
   bool holdsLocks() const { return !locks_.empty(); }
+  // Whether another open file (this program's or another station's) holds a lock that would
+  // refuse a whole-file lock of this one; takes none.
+  Result<bool> lockedElsewhere();
 
   // Sequential read from the current position; 0 at the end.
   Result<std::size_t> read(std::span<std::uint8_t> buf);

@@ -236,8 +236,8 @@ bool KeptAccess::giveBack(File& f) {
   Kept& k = kept();
   KeptEntry* e = f.kept_;
   f.kept_ = nullptr;
-  const auto it = std::find_if(k.entries.begin(), k.entries.end(),
-                               [e](const auto& p) { return p.get() == e; });
+  const auto it =
+      std::find_if(k.entries.begin(), k.entries.end(), [e](const auto& p) { return p.get() == e; });
   if (it == k.entries.end()) return false;
   if (f.wrote_) e->known = false;
   if (!k.on || e->gone || f.spoiled_) {
@@ -311,9 +311,8 @@ Result<std::string> readAll(File& f, std::size_t maxBytes) {
   std::string bytes;
   std::string buf(8192, '\0');
   for (std::uint64_t at = 0;;) {
-    Result<std::size_t> n =
-        f.readAt(at, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buf.data()),
-                                             buf.size()));
+    Result<std::size_t> n = f.readAt(
+        at, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buf.data()), buf.size()));
     if (!n) return n.status();
     bytes.append(buf.data(), *n);
     if (bytes.size() > maxBytes) return ErrorCode::RecordOverflow;
