@@ -153,16 +153,19 @@ Result<Journal> Journal::open(std::string_view journalName) {
     if (!f) return f.code();
     bool named = true;
     Result<std::uint64_t> end = f->sizeIfStillNamed(named);
-    if (!end) {
-      (void)f->close();
-      return end.status();
-    }
-    // A journal kept open that was removed or replaced since is found afresh by its name.
-    if (!named && f->kept() && attempt == 0) {
+    // A journal kept open that was removed or replaced since (or that a server forgot) is
+    // found afresh by its name.
+    if ((!end || !named) && f->kept() && attempt == 0) {
       f->doNotKeep();
       (void)f->close();
       continue;
     }
+    if (!end) {
+      (void)f->close();
+      return end.status();
+    }
+    // Whether the name still finds it is asked at each open, here: its folder need not be.
+    f->keepWithoutFolderCheck();
     Journal j(std::move(*f));
     j.end_ = *end;
     return j;

@@ -1247,6 +1247,15 @@ void holdSaleNote(int terminal) {
   if (held.holding && held.terminal != terminal) releaseSaleNote();
   held.holding = true;
   held.terminal = terminal;
+  if (held.file) return;
+  // Made now when missing, so that the first sale makes nothing in the data folder; when it
+  // cannot be (a note this station may not write), it is held from its first use.
+  const std::string name = saleNoteFileName(terminal);
+  Result<File> f = File::openLocked(name, OpenMode::Record, LockWait::Wait);
+  if (!f) return;
+  held.file = std::move(*f);
+  held.key = dosNameKey(name);
+  held.clear = false;
 }
 
 void releaseSaleNote() {

@@ -129,7 +129,7 @@ Status markSalePrinted(int terminal = stationNumber());
 
 // A terminal holds its own note open and locked whole for its whole run: its bookings then
 // ask the file server nothing for the note but their writes, and a note it left cleared is
-// not read again. The note is taken with the terminal's first use of it and held until
+// not read again. The note is taken (made when missing) at once and held until
 // releaseSaleNote, which the terminal calls before it starts the refund program (that
 // program books on the same note) and with the release of its lock file. Another station
 // reads the note only to finish a cut-off booking, under the feature's locks, which this

@@ -360,6 +360,8 @@ Result<File> File::openHost(std::string hostPath, OpenMode mode, Sharing sharing
   return f;
 }
 
+void File::keepWithoutFolderCheck() { KeptAccess::checksItself(*this); }
+
 void File::doNotKeep() {
   if (kept_ != nullptr) KeptAccess::pathGone(hostPath_);
 }

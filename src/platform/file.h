@@ -81,6 +81,9 @@ class File {
   // This open is not given back to the kept files when it ends but closed: the name it was
   // opened by now names another file (this program renamed it).
   void doNotKeep();
+  // While kept, its folder need not be asked about: its user tells at each use whether the
+  // name still finds it (sizeIfStillNamed), as the journal does under its lock.
+  void keepWithoutFolderCheck();
   const std::string& hostPath() const { return hostPath_; }
   int fd() const { return fd_; }
   OpenMode mode() const { return mode_; }

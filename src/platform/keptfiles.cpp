@@ -82,7 +82,8 @@ struct KeptEntry {
   bool writable = false;
   OpenMode mode = OpenMode::Input;
   bool inUse = false;
-  bool gone = false;  // closed when its use ends
+  bool gone = false;          // closed when its use ends
+  bool checksItself = false;  // its folder is not asked about for it
   // The whole file as last read (readWholeKept), what the server said of the file then, and
   // the generation it belongs to.
   bool known = false;
@@ -265,6 +266,10 @@ void KeptAccess::pathGone(const std::string& hostPath) {
   std::erase_if(k.missing, [](const auto&) { return true; });
 }
 
+void KeptAccess::checksItself(File& f) {
+  if (f.kept_ != nullptr) f.kept_->checksItself = true;
+}
+
 void keepFilesOpen(bool on) {
   if (!on) closeKeptFiles();
   kept().on = on;
@@ -278,6 +283,13 @@ void checkKeptFiles() {
   std::vector<KeptFolder*> folders;
   for (const auto& f : k.folders) folders.push_back(f.get());
   for (KeptFolder* folder : folders) {
+    // A folder whose kept files all tell for themselves is not asked about.
+    const bool needed =
+        std::any_of(k.entries.begin(), k.entries.end(),
+                    [folder](const auto& e) { return e->folder == folder && !e->checksItself; }) ||
+        std::any_of(k.missing.begin(), k.missing.end(),
+                    [folder](const auto& m) { return m.second == folder; });
+    if (!needed) continue;
     struct stat st {};
     if (sys::fstat(folder->fd, &st) != 0) {
       dropFolder(k, folder);  // gone, or the share with it

@@ -25,6 +25,7 @@ struct KeptAccess {
   // This program renamed or removed `hostPath`: no kept open of it is taken again.
   static void pathGone(const std::string& hostPath);
   static KeptEntry* entryOf(File& f) { return f.kept_; }
+  static void checksItself(File& f);
   static void spoil(File& f, int err) { f.spoil(err); }
 };
 
