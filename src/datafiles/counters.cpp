@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dosname.h"
-
 #include "datafiles/station.h"
 #include "datafiles/steps.h"
 
@@ -299,7 +297,7 @@ namespace {
 struct TotalsCopy {
   std::string key;
   std::uint64_t generation = 0;
-  std::array<std::uint8_t, 32 * kRecordBytes> bytes{};
+  std::vector<std::uint8_t> bytes;
   std::uint64_t end = 0;
 };
 TotalsCopy& totalsCopy() {
@@ -316,7 +314,7 @@ Result<HeldTotals> holdTotals(int terminal) {
   if (!f) return f.code();
   held.file_ = std::move(*f);
   TotalsCopy& copy = totalsCopy();
-  const std::string key = keepingFilesOpen() ? dosNameKey(held.name_) : std::string();
+  const std::string key = keepingFilesOpen() ? held.name_ : std::string();
   if (!key.empty() && copy.key == key && copy.generation == keptContentGeneration()) {
     held.bytes_ = copy.bytes;
     held.end_ = copy.end;
@@ -350,10 +348,10 @@ namespace {
 
 // The copy kept of the file follows what was written to it, or is dropped when a write
 // failed.
-void wrote(const std::string& name, const std::array<std::uint8_t, 32 * kRecordBytes>& bytes,
-           std::uint64_t end, const Status& st) {
+void wrote(const std::string& name, const std::vector<std::uint8_t>& bytes, std::uint64_t end,
+           const Status& st) {
   TotalsCopy& copy = totalsCopy();
-  if (copy.key.empty() || copy.key != dosNameKey(name)) return;
+  if (copy.key.empty() || copy.key != name) return;
   if (!st) {
     copy.key.clear();
     return;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datafiles/numbering.h"
 #include "datafiles/recordfile.h"
@@ -118,7 +119,9 @@ class TicketReservation {
   friend Status clearBookingMark(TicketReservation& held);
   RecordFile records_;
   // The range as read, carried back whole by each write of it, and how far the file reached.
-  std::array<std::uint8_t, kTicketNumberRecords * kRecordBytes> range_{};
+  // (On the heap: a reservation moves through its results without copying them.)
+  std::vector<std::uint8_t> range_ =
+      std::vector<std::uint8_t>(kTicketNumberRecords * kRecordBytes, 0);
   std::uint64_t end_ = 0;
 };
 
@@ -176,7 +179,7 @@ class HeldTotals {
   void decode();
   RecordFile file_;
   std::string name_;
-  std::array<std::uint8_t, 32 * kRecordBytes> bytes_{};
+  std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(32 * kRecordBytes, 0);
   std::uint64_t end_ = 0;
 };
 Result<HeldTotals> holdTotals(int terminal);

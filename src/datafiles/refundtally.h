@@ -48,7 +48,7 @@ class HeldRefundTally {
   RecordFile file_;
   // Records refundTallyRecord(feature, 1) .. (feature, 6) as read, and how far the file
   // reached.
-  std::array<std::uint8_t, 18 * kRecordBytes> range_{};
+  std::vector<std::uint8_t> range_ = std::vector<std::uint8_t>(18 * kRecordBytes, 0);
   std::uint64_t end_ = 0;
 };
 Result<HeldRefundTally> holdRefundTally(int feature);

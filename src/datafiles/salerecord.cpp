@@ -1,5 +1,7 @@
 #include "datafiles/salerecord.h"
 
+#include <pthread.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -66,10 +68,11 @@ CategoryCounts changeOf(const SaleOrder& o) {
   return change;
 }
 
+// The shortest text that reads back as the same single.
 std::string floatText(float v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-  return buf;
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
 std::string timeText(const DateTime& t) {
@@ -980,14 +983,26 @@ class Booking {
 struct HeldNote {
   bool holding = false;
   int terminal = 0;
-  std::string key;  // the site's folder and the note's name it was opened by
   std::optional<File> file;
   bool clear = false;
 };
 
+// A child forked from the holder holds nothing: its copy of the note shares the parent's lock.
+void forgetHeldNoteInChild();
+
 HeldNote& heldNote() {
   static HeldNote held;
+  static const bool registered = ::pthread_atfork(nullptr, nullptr, forgetHeldNoteInChild) == 0;
+  (void)registered;
   return held;
+}
+
+void forgetHeldNoteInChild() {
+  HeldNote& held = heldNote();
+  if (held.file) held.file->forgetInChild();
+  held.file.reset();
+  held.holding = false;
+  held.clear = false;
 }
 
 // The note of one booking or settling: the held one, or one opened and locked for it.
@@ -1022,13 +1037,12 @@ Result<NoteFile> openNote(int terminal, OpenMode mode = OpenMode::Record) {
   HeldNote& held = heldNote();
   const std::string name = saleNoteFileName(terminal);
   const bool holds = held.holding && held.terminal == terminal;
-  if (holds && held.file && held.key == dosNameKey(name)) return NoteFile(held);
+  if (holds && held.file) return NoteFile(held);
   Result<File> f = File::openLocked(name, mode, LockWait::Wait);
   if (!f) return f.status();
   if (!holds) return NoteFile(std::move(*f));
   if (held.file) (void)held.file->close();
   held.file = std::move(*f);
-  held.key = dosNameKey(name);
   held.clear = false;
   return NoteFile(held);
 }
@@ -1254,7 +1268,6 @@ void holdSaleNote(int terminal) {
   Result<File> f = File::openLocked(name, OpenMode::Record, LockWait::Wait);
   if (!f) return;
   held.file = std::move(*f);
-  held.key = dosNameKey(name);
   held.clear = false;
 }
 

@@ -362,6 +362,13 @@ Result<File> File::openHost(std::string hostPath, OpenMode mode, Sharing sharing
 
 void File::keepWithoutFolderCheck() { KeptAccess::checksItself(*this); }
 
+void File::forgetInChild() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  kept_ = nullptr;
+  locks_.clear();
+}
+
 void File::doNotKeep() {
   if (kept_ != nullptr) KeptAccess::pathGone(hostPath_);
 }

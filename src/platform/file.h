@@ -81,6 +81,9 @@ class File {
   // This open is not given back to the kept files when it ends but closed: the name it was
   // opened by now names another file (this program renamed it).
   void doNotKeep();
+  // In a child forked from this program: the child's copy of the descriptor is closed and
+  // forgotten, the open file and its locks left to the parent (an unlock would be its).
+  void forgetInChild();
   // While kept, its folder need not be asked about: its user tells at each use whether the
   // name still finds it (sizeIfStillNamed), as the journal does under its lock.
   void keepWithoutFolderCheck();
@@ -210,7 +213,9 @@ bool fileExists(std::string_view dosName);
 // folder was made, removed, renamed or replaced since, which one request for the folder tells
 // (checkKeptFiles); a folder that changed has its kept files closed, and the next open finds
 // each name afresh. A name found missing is known missing the same way. Keeping is off unless
-// a program turns it on; without it every open and close reaches the server as before.
+// a program turns it on; without it every open and close reaches the server as before. The
+// kept files are those of the folder the program works in when it turns keeping on; a check
+// that finds it working in another lets them all go.
 void keepFilesOpen(bool on);
 bool keepingFilesOpen();
 // One request for each folder that holds kept files: the kept files and what was read of them

@@ -9,6 +9,7 @@
 #include "platform/keptfiles.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +53,7 @@ bool unsettled(const Stamp& s) {
 }
 
 struct KeptFolder {
-  std::string key;  // the program's folder and the folder's path
+  std::string key;  // the folder's path, from the program's folder
   int fd = -1;      // O_PATH
   Stamp stamp;
   bool unsettled = false;
@@ -96,15 +97,36 @@ namespace {
 
 struct Kept {
   bool on = false;
+  std::string folder;  // the program's folder, where the names kept are found
   std::uint64_t generation = 1;
   std::vector<std::unique_ptr<KeptFolder>> folders;
   std::vector<std::unique_ptr<KeptEntry>> entries;
   std::map<std::string, KeptFolder*, std::less<>> missing;  // key -> its folder
 };
 
+// A child forked from a program that keeps files open starts without them: its descriptors
+// share their open files, and so their locks, with the parent's.
+void forgetInChild();
+
 Kept& kept() {
   static Kept k;
+  static const bool registered = ::pthread_atfork(nullptr, nullptr, forgetInChild) == 0;
+  (void)registered;
   return k;
+}
+
+void forgetInChild() {
+  Kept& k = kept();
+  for (const auto& e : k.entries)
+    if (!e->inUse) ::close(e->fd);
+  for (auto& e : k.entries) e->gone = true;
+  std::erase_if(k.entries, [](const auto& e) { return !e->inUse; });
+  for (const auto& f : k.folders) ::close(f->fd);
+  for (auto& e : k.entries) e->folder = nullptr;
+  k.folders.clear();
+  k.missing.clear();
+  k.on = false;
+  ++k.generation;
 }
 
 void closeFd(int fd) {
@@ -138,7 +160,7 @@ void dropFolder(Kept& k, KeptFolder* folder) {
 // The folder of `hostPath`, held and stamped when it is not yet; null when it cannot be.
 KeptFolder* folderFor(Kept& k, const std::string& hostPath) {
   const std::string path = folderOf(hostPath);
-  const std::string key = (path.starts_with('/') ? std::string() : currentFolder()) + '\0' + path;
+  const std::string& key = path;
   for (const auto& f : k.folders)
     if (f->key == key) return f.get();
   int fd;
@@ -180,9 +202,10 @@ bool makeRoom(Kept& k) {
 
 }  // namespace
 
+// The kept files are of the folder the program kept them in (checkKeptFiles lets them all go
+// when it works in another), so a name as written and a mode are key enough.
 std::string KeptAccess::key(std::string_view dosName, OpenMode mode) {
-  std::string key = dosNameKey(dosName);
-  if (key.empty()) return key;
+  std::string key(dosName);
   key += '\0';
   key += static_cast<char>('0' + static_cast<int>(mode));
   return key;
@@ -271,8 +294,9 @@ void KeptAccess::checksItself(File& f) {
 }
 
 void keepFilesOpen(bool on) {
-  if (!on) closeKeptFiles();
+  closeKeptFiles();
   kept().on = on;
+  kept().folder = on ? currentFolder() : std::string();
 }
 
 bool keepingFilesOpen() { return kept().on; }
@@ -280,6 +304,12 @@ bool keepingFilesOpen() { return kept().on; }
 void checkKeptFiles() {
   Kept& k = kept();
   if (!k.on) return;
+  // A program that went to work in another folder finds every name afresh there.
+  if (const std::string here = currentFolder(); here != k.folder) {
+    closeKeptFiles();
+    k.folder = here;
+    return;
+  }
   std::vector<KeptFolder*> folders;
   for (const auto& f : k.folders) folders.push_back(f.get());
   for (KeptFolder* folder : folders) {

@@ -40,7 +40,7 @@ using test::SlowShare;
 using test::TempSite;
 
 const std::string kTicketMark = "ADULT $ 6.50 - # ";
-constexpr float kSale = 4 * 6.50f;  // four ADULT tickets of feature 1
+constexpr float kSale = 4 * 6.50f;       // four ADULT tickets of feature 1
 constexpr float kFirstNumber = 1000.0f;  // the demo site's first ticket of each category
 
 struct Desk {
@@ -255,8 +255,8 @@ TEST_F(DayStartOnShare, ADayWrittenInPlaceIsNoticed) {
     const std::string date = salesDateText(day);
     const std::string name =
         "data\\JOURNAL\\" + date.substr(6) + date.substr(0, 2) + date.substr(3, 2) + ".JNL";
-    std::ofstream(data("LOG.DAT"), std::ios::binary) << "\"" << name << "\"\r\n\"" << date
-                                                     << "\"\r\n";
+    std::ofstream(data("LOG.DAT"), std::ios::binary)
+        << "\"" << name << "\"\r\n\"" << date << "\"\r\n";
     for (const char* counters : {"SEAT1.DAT", "HOUR1.DAT", "STATION1.DAT", "STATION2.DAT"}) {
       const std::string zeros(TempSite::get(data(counters)).size(), '\0');
       std::ofstream(data(counters), std::ios::binary) << zeros;
@@ -301,8 +301,8 @@ TEST_F(DesksOnShare, ADosStationHoldingTheTicketNumbersIsWaitedFor) {
   ASSERT_EQ(::fcntl(dos, F_OFD_SETLK, &range), 0);
   ::close(dos);
   ++d.sold;
-  ASSERT_TRUE(t.waitUntil(
-      [&] { return test::count(TempSite::get(d.printer), kTicketMark) == 8u; }, 20000))
+  ASSERT_TRUE(
+      t.waitUntil([&] { return test::count(TempSite::get(d.printer), kTicketMark) == 8u; }, 20000))
       << t.dump();
   ASSERT_TRUE(t.waitUntil([&] { return test::shownSaleTotal(t) == 0.0f; }, 20000));
   expectTicketLines(journal(), 1000, 8);
