@@ -171,6 +171,12 @@ inline int commitSalesUntil(TerminalContext& ctx, Steady::time_point until) {
 // The file work of one 4-ticket sale on the demo site, as the terminal's commit does it:
 // two adults, a child and a senior for feature 1's 8:30 booked, then the note cleared as
 // once the tickets are out. True when both went through.
+// As the terminal works: the files of its sales kept open between them, its note held.
+inline void keepFilesAsATerminal() {
+  keepFilesOpen(true);
+  holdSaleNote(stationNumber());
+}
+
 inline bool commitDemoSale(const JournalPointer& pointer) {
   SaleOrder order;
   order.feature = 1;

@@ -1,8 +1,10 @@
-// The file work of one 4-ticket sale commit on a local site, as bookSaleRecords does it: reserve
-// the feature's ticket numbers, lock the journal, seats and attendance, write the sale note,
-// append four lines, book seats and attendance, move the terminal totals on, write the numbers
-// back, and clear the note once the tickets are out. Measured with and without the flush that
-// makes a commit durable; prints the median time per commit and the file-system calls of one.
+// The file work of one 4-ticket sale commit on a local site, as bookSaleRecords does it for the
+// terminal (its files kept open, its note held): reserve the feature's ticket numbers, lock the
+// journal, seats and attendance, write the sale note, mark the booking with the numbers after
+// it, append four lines, book seats and attendance, move the terminal totals on, note it
+// booked, clear the mark, and clear the note once the tickets are out. Measured with and
+// without the flush that makes a commit durable; prints the median time per commit and the
+// file-system calls of one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
   if (site.empty()) return 1;
   JournalPointer pointer;
   if (!readJournalPointer(pointer)) return 1;
+  keepFilesAsATerminal();
 
   std::printf("one 4-ticket commit, %d runs each, site in %s\n", runs, site.c_str());
   setDurableCommits(false);
@@ -66,11 +69,10 @@ int main(int argc, char** argv) {
     (void)commitDemoSale(pointer);
     std::printf("  file-system calls per commit: %ld without flush, %ld with\n", noFlush,
                 count.totalCalls());
-    const char* names[] = {"open", "close", "read",      "pread",  "write",   "pwrite", "fstat",
-                           "stat", "fcntl", "fdatasync", "unlink", "opendir", "readdir"};
     std::printf("   ");
-    for (int k = 0; k <= static_cast<int>(Sys::Readdir); ++k)
-      if (long n = count.calls(static_cast<Sys>(k)); n > 0) std::printf(" %s %ld", names[k], n);
+    for (std::size_t k = 0; k < kSysCount; ++k)
+      if (long n = count.calls(static_cast<Sys>(k)); n > 0)
+        std::printf(" %s %ld", std::string(kSysNames[k]).c_str(), n);
     std::printf("\n");
   }
   removeSite(site);

@@ -45,6 +45,7 @@ void prepare(TerminalContext& ctx) {
 
 // One station selling until `until`; returns the number of sales.
 int sellUntil(Steady::time_point until) {
+  keepFilesAsATerminal();
   MemConsole con;
   TerminalContext ctx(con, buildTraits(TerminalBuild::Receipt), {});
   prepare(ctx);
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   setenv("LPT1", (dir / "lpt1.out").c_str(), 1);
   setenv("COM1", (dir / "com1.out").c_str(), 1);
   setDurableCommits(true);
+  keepFilesAsATerminal();
 
   // 1. Latency of one 4-ticket commit, and the system calls it makes.
   {
@@ -84,14 +86,10 @@ int main(int argc, char** argv) {
       std::printf(
           "4-ticket commit, flush on: median %.3f ms, p90 %.3f ms, max %.3f ms (%d commits)\n",
           percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 1.0), commits);
-      static const char* const kNames[kSysCount] = {
-          "open",    "close", "read",  "pread",     "write",     "pwrite",
-          "fstat",   "stat",  "fcntl", "fdatasync", "unlink",    "opendir",
-          "readdir", "poll",  "ioctl", "tcgetattr", "tcsetattr", "ftruncate"};
       std::printf("  system calls per commit: %ld:", calls);
       for (std::size_t k = 0; k < kSysCount; ++k)
         if (const long n = counter.calls(static_cast<Sys>(k)); n > 0)
-          std::printf(" %s %ld", kNames[k], n);
+          std::printf(" %s %ld", std::string(kSysNames[k]).c_str(), n);
       std::printf("\n");
     }
     setDurableCommits(false);

@@ -7,8 +7,9 @@
 // (the terminal's total moved on in its file; median and p90) and sales per second.
 //
 // Then, on the local disk, the commit's file work without the flush (the 4-ticket commit of
-// bench_commit_files) beside the floor: a plain loop of exactly the opens, locks, reads and
-// writes that commit makes, in its order and sizes, and nothing else.
+// bench_commit_files, its files kept open as the terminal keeps them) beside the floor: a plain
+// loop of exactly the locks, reads and writes that commit makes, in its order and sizes, on
+// files opened once, and nothing else.
 //
 //   bench_slow_share [sales] [commits]     (default 4 sales a terminal, 2000 commits)
 //   bench_slow_share --short               (1 sale a terminal at 2 ms, 200 commits: for CI)
@@ -16,6 +17,7 @@
 // Without the share (no libfuse3, no /dev/fuse, no private mount namespace) the share runs
 // are skipped with the reason and the local figures are still measured.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -167,7 +169,7 @@ std::optional<Run> runOnShare(int k, int delayMs, int sales, std::string& skippe
 
 // ---- the floor ----
 
-// One descriptor of the floor: opened, locked and unlocked as the commit does.
+// One descriptor of the floor, opened once: the terminal keeps the files of its sales open.
 int openFile(const char* path, int flags) {
   const int fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
@@ -189,73 +191,61 @@ void lockRange(int fd, short type, off_t start, off_t len) {
   }
 }
 
-// The commit of commitDemoSale on the demo site, call for call: the sale note (data\SALE1.DAT)
-// cleared, then read under its lock; the feature's ticket numbers (records 10-45) reserved and
-// read; journal, seats and attendance locked; seats and attendance read; the terminal totals
-// read (records 1, 29, 30); the note written, four journal lines appended, the showing's seat
-// record and six attendance records written, the note's steps marked, the totals and six
-// ticket numbers written back; every file unlocked and closed. The bytes written are those
-// read, or a line of the journal's length.
-void floorCommit(const std::string& journal) {
-  static char noteBuf[4096], numberBuf[4608], seatBuf[8960], hourBuf[9728], rec[3][128];
+// The files of the floor, open as the terminal keeps them, and the size of the note.
+struct FloorFiles {
+  int note, numbers, journal, seats, hours, totals;
+  std::size_t noteBytes;
+};
+
+FloorFiles openFloor(const std::string& journal) {
+  const int note = openFile("data/SALE1.DAT", O_RDWR);
+  struct stat st {};
+  if (fstat(note, &st) != 0) std::exit(1);
+  return {note,
+          openFile("data/TICKNUM.DAT", O_RDWR),
+          openFile(journal.c_str(), O_WRONLY),
+          openFile("data/SEAT1.DAT", O_RDWR),
+          openFile("data/HOUR1.DAT", O_RDWR),
+          openFile("data/STATION1.DAT", O_RDWR),
+          static_cast<std::size_t>(st.st_size)};
+}
+
+// The commit of commitDemoSale on the demo site, call for call, as the terminal makes it: the
+// feature's ticket numbers (records 10-45) locked and read; the journal locked and its end
+// asked; seats and attendance locked and read; the note written; the range written with the
+// mark and the numbers; four journal lines appended and the journal unlocked; the showing's
+// seat record and six attendance records written and both files unlocked; the terminal totals
+// (records 1-30) written; the note booked; the mark cleared and the range unlocked; the note
+// cleared once the tickets are out. The bytes written are those read, or as long as the
+// commit's.
+void floorCommit(const FloorFiles& f) {
+  static char numberBuf[4608], seatBuf[8960], hourBuf[9728], totalsBuf[3840], noteBuf[16384];
   static const std::string lines(4 * 81, 'x');
   int rc = 0;
-  // The note cleared once the tickets are out (the end of the sale before).
-  int note = openFile("data/SALE1.DAT", O_RDWR | O_CREAT);
-  lockRange(note, F_WRLCK, 0, 0);
-  rc |= pwrite(note, "-", 1, 0) != 1;
-  lockRange(note, F_UNLCK, 0, 0);
-  close(note);
+  lockRange(f.numbers, F_WRLCK, 1152, 4608);
+  rc |= pread(f.numbers, numberBuf, sizeof numberBuf, 1152) != sizeof numberBuf;
+  lockRange(f.journal, F_WRLCK, 0, 0);
+  struct statx end {};
+  rc |= statx(f.journal, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &end);
+  lockRange(f.seats, F_WRLCK, 0, 0);
+  lockRange(f.hours, F_WRLCK, 0, 0);
+  rc |= pread(f.seats, seatBuf, sizeof seatBuf, 0) < 5120;
+  rc |= pread(f.hours, hourBuf, sizeof hourBuf, 0) < 5888;
 
-  note = openFile("data/SALE1.DAT", O_RDWR | O_CREAT);
-  lockRange(note, F_WRLCK, 0, 0);
-  const ssize_t noteBytes = pread(note, noteBuf, sizeof noteBuf, 0);
-  rc |= noteBytes <= 0;
-  rc |= pread(note, seatBuf, sizeof noteBuf - static_cast<std::size_t>(noteBytes), noteBytes) < 0;
-  rc |= pread(note, seatBuf, sizeof noteBuf, noteBytes) < 0;
-  const int numbers = openFile("data/TICKNUM.DAT", O_RDWR | O_CREAT);
-  lockRange(numbers, F_WRLCK, 1152, 4608);
-  rc |= pread(numbers, numberBuf, sizeof numberBuf, 1152) != sizeof numberBuf;
-  const int jnl = openFile(journal.c_str(), O_WRONLY | O_CREAT);
-  lockRange(jnl, F_WRLCK, 0, 0);
-  const int seats = openFile("data/SEAT1.DAT", O_RDWR | O_CREAT);
-  lockRange(seats, F_WRLCK, 0, 0);
-  const int hours = openFile("data/HOUR1.DAT", O_RDWR | O_CREAT);
-  lockRange(hours, F_WRLCK, 0, 0);
-  const ssize_t seatBytes = pread(seats, seatBuf, sizeof seatBuf, 0);
-  rc |= seatBytes < 5120;
-  rc |= pread(seats, rec[0], 128, seatBytes) < 0;
-  const ssize_t hourBytes = pread(hours, hourBuf, sizeof hourBuf, 0);
-  rc |= hourBytes < 5888;
-  rc |= pread(hours, rec[0], 128, hourBytes) < 0;
-  const int totals = openFile("data/STATION1.DAT", O_RDWR | O_CREAT);
-  rc |= pread(totals, rec[0], 128, 0) != 128;
-  rc |= pread(totals, rec[1], 128, 3584) != 128;
-  rc |= pread(totals, rec[2], 128, 3712) != 128;
-
-  rc |= pwrite(note, noteBuf, static_cast<std::size_t>(noteBytes), 0) != noteBytes;
-  const off_t end = lseek(jnl, 0, SEEK_END);
-  rc |= pwrite(jnl, lines.data(), lines.size(), end) != static_cast<ssize_t>(lines.size());
-  lockRange(jnl, F_UNLCK, 0, 0);
-  close(jnl);
-  rc |= pwrite(seats, seatBuf + 4992, 128, 4992) != 128;
-  for (off_t at = 5120; at <= 5760; at += 128) rc |= pwrite(hours, hourBuf + at, 128, at) != 128;
-  lockRange(seats, F_UNLCK, 0, 0);
-  close(seats);
-  lockRange(hours, F_UNLCK, 0, 0);
-  close(hours);
-  rc |= pwrite(note, "S", 1, 0) != 1;
-  rc |= pwrite(totals, rec[0], 128, 0) != 128;
-  rc |= pwrite(totals, rec[2], 128, 3712) != 128;
-  rc |= pwrite(totals, rec[1], 128, 1152) != 128;
-  close(totals);
-  for (off_t at : {1152, 2432, 3712, 4992, 4352, 5632})
-    rc |= pwrite(numbers, numberBuf + (at - 1152), 128, at) != 128;
-  lockRange(numbers, F_UNLCK, 1152, 4608);
-  close(numbers);
-  rc |= pwrite(note, "B", 1, 0) != 1;
-  lockRange(note, F_UNLCK, 0, 0);
-  close(note);
+  rc |= pwrite(f.note, noteBuf, f.noteBytes, 0) != static_cast<ssize_t>(f.noteBytes);
+  rc |= pwrite(f.numbers, numberBuf, sizeof numberBuf, 1152) != sizeof numberBuf;
+  rc |= pwrite(f.journal, lines.data(), lines.size(), static_cast<off_t>(end.stx_size)) !=
+        static_cast<ssize_t>(lines.size());
+  lockRange(f.journal, F_UNLCK, 0, 0);
+  rc |= pwrite(f.seats, seatBuf + 4992, 128, 4992) != 128;
+  rc |= pwrite(f.hours, hourBuf + 5120, 768, 5120) != 768;
+  lockRange(f.seats, F_UNLCK, 0, 0);
+  lockRange(f.hours, F_UNLCK, 0, 0);
+  rc |= pwrite(f.totals, totalsBuf, sizeof totalsBuf, 0) != sizeof totalsBuf;
+  rc |= pwrite(f.note, "B", 1, 0) != 1;
+  rc |= pwrite(f.numbers, numberBuf + 128, 128, 1280) != 128;
+  lockRange(f.numbers, F_UNLCK, 1152, 4608);
+  rc |= pwrite(f.note, "-", 1, 0) != 1;
   if (rc != 0) {
     std::fprintf(stderr, "floor: a read or write failed\n");
     std::exit(1);
@@ -279,15 +269,17 @@ void localDisk(int runs) {
   JournalPointer pointer;
   if (!readJournalPointer(pointer)) std::exit(1);
   setDurableCommits(false);
+  keepFilesAsATerminal();
   const auto commit = [&] {
     if (!commitDemoSale(pointer)) {
       std::fprintf(stderr, "commit failed\n");
       std::exit(1);
     }
   };
-  commit();  // the journal and the note exist from here on
-  const std::string journal = resolveDosPath(pointer.journalName);
-  const auto floor = [&] { floorCommit(journal); };
+  commit();  // the journal and the note exist from here on, and the files are kept open
+  commit();
+  const FloorFiles files = openFloor(resolveDosPath(pointer.journalName));
+  const auto floor = [&] { floorCommit(files); };
   // Alternating rounds, so that both see the same state of the machine.
   std::vector<double> commitUs, floorUs;
   for (int round = 0; round < 5; ++round) {

@@ -2,13 +2,16 @@
 # Builds and runs every benchmark of bench/ and prints their figures as one table, with the
 # date and the machine they were measured on.
 #
-#   tools/bench.sh [idle-seconds]     (default 10: the length of each idle measurement)
+#   tools/bench.sh [idle-seconds] [name...]   (default 10: the length of each idle measurement;
+#                                              names such as slow_share run only those)
 #
 # Builds the bench preset into build/bench/, optimised. A benchmark that fails is shown
 # as failed in the table and makes the script fail at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 idle=${1:-10}
+shift || true
+only=("$@")
 dir=build/bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "${BOX_JOBS:-$(nproc)}" >/dev/null
@@ -30,6 +33,7 @@ rows=()
 failed=0
 for src in bench/*.cpp; do
   name=$(basename "$src" .cpp)
+  if (( ${#only[@]} )) && [[ " ${only[*]} " != *" $name "* ]]; then continue; fi
   bin="$dir/bin/bench_$name"
   # shellcheck disable=SC2046
   if out=$("$bin" $(args_for "$name") 2>&1); then

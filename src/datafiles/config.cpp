@@ -68,7 +68,7 @@ Status readTheatreConfig(TheatreConfig& c) {
 }
 
 Status readPrinterSettings(PrinterSettings& s, std::string_view file) {
-  Result<ItemReader> r = ItemReader::open(file);
+  Result<ItemReader> r = ItemReader::openKept(file, KeptRead::Folder);
   if (!r) {
     s.lineFeeds = 5;
     return r.code();
@@ -90,7 +90,7 @@ Status readPrinterSettings(PrinterSettings& s, std::string_view file) {
 }
 
 Status readPoleSettings(PoleSettings& s, int lastItem, std::string_view file) {
-  Result<ItemReader> r = ItemReader::open(file);
+  Result<ItemReader> r = ItemReader::openKept(file, KeptRead::Folder);
   if (!r) return r.code();
   Status st = r->readField(s.fitted);
   if (st && (s.fitted == "Y" || s.fitted == "y")) {
@@ -110,7 +110,7 @@ Status readPoleSettings(PoleSettings& s, int lastItem, std::string_view file) {
 }
 
 Status readPoleSecondLine(std::string& field, std::string_view file) {
-  Result<ItemReader> r = ItemReader::open(file);
+  Result<ItemReader> r = ItemReader::openKept(file, KeptRead::Folder);
   if (!r) return r.code();
   std::string item;
   Status st = r->readField(item);

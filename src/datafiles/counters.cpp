@@ -1,5 +1,6 @@
 #include "datafiles/counters.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "datafiles/station.h"
@@ -16,19 +17,18 @@ Result<std::vector<std::uint8_t>> readRecords(RecordFile& f, int first, int coun
   return bytes;
 }
 
-std::span<const std::uint8_t> recordIn(const std::vector<std::uint8_t>& bytes, int first,
-                                       int record) {
-  return std::span<const std::uint8_t>(bytes).subspan(
-      static_cast<std::size_t>(record - first) * kRecordBytes, kRecordBytes);
+std::span<const std::uint8_t> recordIn(std::span<const std::uint8_t> bytes, int first, int record) {
+  return bytes.subspan(static_cast<std::size_t>(record - first) * kRecordBytes, kRecordBytes);
 }
 
 bool fits16(int v) { return v >= -32768 && v <= 32767; }
 
 }  // namespace
 
-Status readSeats(int feature, SeatCounts& seatsSold) {
+Status readSeats(int feature, SeatCounts& seatsSold, bool lock) {
   if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
-  Result<RecordFile> f = RecordFile::openLocked(seatsFileName(feature), LockWait::Wait);
+  Result<RecordFile> f = lock ? RecordFile::openLocked(seatsFileName(feature), LockWait::Wait)
+                              : RecordFile::open(seatsFileName(feature));
   if (!f) return f.code();
   Result<std::vector<std::uint8_t>> bytes = readRecords(*f, 1, seatsRecord(kShowingCount));
   if (bytes)
@@ -94,18 +94,22 @@ Result<HeldSeats> holdSeats(int feature, std::string* failedFile) {
   if (!hours) return failed(held.hoursName(), hours.status());
   held.hourFile_ = std::move(*hours);
 
-  Result<std::vector<std::uint8_t>> seatBytes =
-      readRecords(held.seatFile_, 1, seatsRecord(kShowingCount));
-  if (!seatBytes) return failed(held.seatsName(), seatBytes.status());
+  std::vector<std::uint8_t> seatBytes(static_cast<std::size_t>(seatsRecord(kShowingCount)) *
+                                      kRecordBytes);
+  Result<std::size_t> seatsGot = held.seatFile_.readRecords(1, seatBytes);
+  if (!seatsGot) return failed(held.seatsName(), seatsGot.status());
+  held.seatEnd_ = *seatsGot;
   const int lastHour = attendanceRecord(kShowingCount, kCategoryCount);
-  Result<std::vector<std::uint8_t>> hourBytes = readRecords(held.hourFile_, 1, lastHour);
-  if (!hourBytes) return failed(held.hoursName(), hourBytes.status());
+  std::vector<std::uint8_t> hourBytes(static_cast<std::size_t>(lastHour) * kRecordBytes);
+  Result<std::size_t> hoursGot = held.hourFile_.readRecords(1, hourBytes);
+  if (!hoursGot) return failed(held.hoursName(), hoursGot.status());
+  held.hourEnd_ = *hoursGot;
   for (int s = 1; s <= kShowingCount; ++s) {
     const auto i = static_cast<std::size_t>(s - 1);
-    held.seats[i] = decodeInt16(recordIn(*seatBytes, 1, seatsRecord(s)));
+    held.seats[i] = decodeInt16(recordIn(seatBytes, 1, seatsRecord(s)));
     for (int c = 1; c <= kCategoryCount; ++c)
       held.hours[i][static_cast<std::size_t>(c - 1)] =
-          decodeInt16(recordIn(*hourBytes, 1, attendanceRecord(s, c)));
+          decodeInt16(recordIn(hourBytes, 1, attendanceRecord(s, c)));
   }
   return held;
 }
@@ -134,6 +138,25 @@ Status HeldSeats::write(int showing, std::int16_t seatsSold, const CategoryCount
     hours[i] = attendance;
   }
   return st;
+}
+
+namespace {
+// Records first .. last of `f` as they stand, when the file does not reach the last one.
+Status makeRoomIn(RecordFile& f, int first, int last, std::uint64_t end) {
+  if (recordOffset(last) + kRecordBytes <= end) return Status::ok();
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(last - first + 1) * kRecordBytes);
+  Result<std::size_t> n = f.readRecords(first, bytes);
+  if (!n) return n.status();
+  return f.writeRecords(first, bytes);
+}
+}  // namespace
+
+Status HeldSeats::makeRoomFor(int showing) {
+  if (showing < 1 || showing > kShowingCount) return ErrorCode::InvalidArgument;
+  const Status st = makeRoomIn(seatFile_, seatsRecord(showing), seatsRecord(showing), seatEnd_);
+  if (!st) return st;
+  return makeRoomIn(hourFile_, attendanceRecord(showing, 1), attendanceRecord(showing, 6),
+                    hourEnd_);
 }
 
 Status HeldSeats::finish(Status st) {
@@ -173,24 +196,28 @@ Result<TicketReservation> reserveTicketNumbers(int feature) {
   const int base = ticketNumberBase(feature);
   Result<RecordFile> f = RecordFile::open(kTicketNumberFile);
   if (!f) return f.code();
-  // Held while the tickets print: another station selling this feature waits here, others
+  // Held while the booking runs: another station booking this feature waits here, others
   // lock ranges of their own.
-  if (Status st = f->lockRecords(base, base + 35, LockWait::Wait); !st) {
+  if (Status st = f->lockRecords(base, base + kTicketNumberRecords - 1, LockWait::Wait); !st) {
     (void)f->close();
     return st;
   }
-  Result<std::vector<std::uint8_t>> bytes = readRecords(*f, base, 36);
-  if (!bytes) {
-    (void)f->unlockRecords(base, base + 35);
-    (void)f->close();
-    return bytes.code();
-  }
   TicketReservation held;
+  Result<std::size_t> got = f->readRecords(base, held.range_);
+  if (!got) {
+    (void)f->close();
+    return got.code();
+  }
+  held.end_ = recordOffset(base) + *got;
   held.feature = feature;
+  const std::span<const std::uint8_t> range(held.range_);
+  const auto record = [&](int r) {
+    return range.subspan(recordOffset(r - base + 1), kRecordBytes);
+  };
   for (int c = 1; c <= kCategoryCount; ++c)
     held.numbers[static_cast<std::size_t>(c - 1)] =
-        decodeSingle(recordIn(*bytes, base, ticketNumberRecord(feature, c)));
-  held.bookingTerminal = decodeInt16(recordIn(*bytes, base, bookingMarkRecord(feature)));
+        decodeSingle(record(ticketNumberRecord(feature, c)));
+  held.bookingTerminal = decodeInt16(record(bookingMarkRecord(feature)));
   held.records_ = std::move(*f);
   return held;
 }
@@ -200,19 +227,30 @@ void releaseTicketNumbers(TicketReservation& held) {
   (void)held.records_.close();  // closing releases the range
 }
 
-Status commitTicketNumbers(TicketReservation& held) {
+Status writeTicketNumbers(TicketReservation& held) {
   if (!held.records_.isOpen()) return ErrorCode::BadFile;
   const int base = ticketNumberBase(held.feature);
-  // Category 1's number and the booking mark beside it in one write.
-  std::array<std::uint8_t, 2 * kRecordBytes> first{};
-  encodeSingle(held.numbers[0], first);
-  encodeInt16(held.bookingTerminal, std::span<std::uint8_t>(first).subspan(kRecordBytes));
-  Status st = held.records_.writeRecords(base, first);
-  for (int c = 2; st && c <= kCategoryCount; ++c)
-    st = held.records_.writeSingle(ticketNumberRecord(held.feature, c),
-                                   held.numbers[static_cast<std::size_t>(c - 1)]);
-  if (st) st = held.records_.flush();
-  const Status un = held.records_.unlockRecords(base, base + 35);
+  const std::span<std::uint8_t> range(held.range_);
+  const auto record = [&](int r) {
+    return range.subspan(recordOffset(r - base + 1), kRecordBytes);
+  };
+  for (int c = 1; c <= kCategoryCount; ++c)
+    encodeSingle(held.numbers[static_cast<std::size_t>(c - 1)],
+                 record(ticketNumberRecord(held.feature, c)));
+  encodeInt16(held.bookingTerminal, record(bookingMarkRecord(held.feature)));
+  Status st = held.records_.writeRecords(base, held.range_);
+  if (st) {
+    held.end_ = std::max<std::uint64_t>(held.end_, recordOffset(base) + held.range_.size());
+    st = held.records_.flush();
+  }
+  return st;
+}
+
+Status commitTicketNumbers(TicketReservation& held) {
+  if (!held.records_.isOpen()) return ErrorCode::BadFile;
+  Status st = writeTicketNumbers(held);
+  const int base = ticketNumberBase(held.feature);
+  const Status un = held.records_.unlockRecords(base, base + kTicketNumberRecords - 1);
   if (st) st = un;
   const Status closed = held.records_.close();
   return st ? closed : st;
@@ -220,85 +258,194 @@ Status commitTicketNumbers(TicketReservation& held) {
 
 Status writeBookingMark(TicketReservation& held, std::int16_t terminal) {
   if (!held.records_.isOpen()) return ErrorCode::BadFile;
-  Status st = held.records_.writeInt16(bookingMarkRecord(held.feature), terminal);
+  const int record = bookingMarkRecord(held.feature);
+  Status st = held.records_.writeInt16(record, terminal);
   if (st) st = held.records_.flush();
-  if (st) held.bookingTerminal = terminal;
+  if (st) {
+    held.bookingTerminal = terminal;
+    const std::size_t at = recordOffset(record - ticketNumberBase(held.feature) + 1);
+    std::fill_n(held.range_.begin() + static_cast<std::ptrdiff_t>(at), kRecordBytes, 0);
+    encodeInt16(terminal, std::span<std::uint8_t>(held.range_).subspan(at, kRecordBytes));
+  }
   return st;
 }
 
-Status readTerminalTotals(TerminalTotals& totals) {
-  Result<RecordFile> f = RecordFile::open(terminalTotalFileName(stationNumber()));
+Status makeRoomForTicketNumbers(TicketReservation& held) {
+  if (!held.records_.isOpen()) return ErrorCode::BadFile;
+  const int base = ticketNumberBase(held.feature);
+  if (held.end_ >= recordOffset(base) + held.range_.size()) return Status::ok();
+  const Status st = held.records_.writeRecords(base, held.range_);
+  if (st) held.end_ = recordOffset(base) + held.range_.size();
+  return st;
+}
+
+Status clearBookingMark(TicketReservation& held) {
+  if (!held.records_.isOpen()) return ErrorCode::BadFile;
+  Status st = held.records_.writeInt16(bookingMarkRecord(held.feature), 0);
+  if (st) held.bookingTerminal = 0;
+  const int base = ticketNumberBase(held.feature);
+  const Status un = held.records_.unlockRecords(base, base + kTicketNumberRecords - 1);
+  if (st) st = un;
+  const Status closed = held.records_.close();
+  return st ? closed : st;
+}
+
+namespace {
+
+// The records 1-32 of a terminal's total file as this program last read or wrote them, good
+// while it keeps its files open and nothing kept was to be read afresh since.
+struct TotalsCopy {
+  std::string key;
+  std::uint64_t generation = 0;
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t end = 0;
+};
+TotalsCopy& totalsCopy() {
+  static TotalsCopy copy;
+  return copy;
+}
+
+}  // namespace
+
+Result<HeldTotals> holdTotals(int terminal) {
+  HeldTotals held;
+  held.name_ = terminalTotalFileName(terminal);
+  Result<RecordFile> f = RecordFile::open(held.name_);
   if (!f) return f.code();
-  Result<std::vector<std::uint8_t>> b = readRecords(*f, 1, 32);
-  if (b) {
-    totals.moneyTotal = decodeSingle(recordIn(*b, 1, 1));
-    totals.lastSale = decodeSingle(recordIn(*b, 1, 10));
-    totals.multiSales = decodeInt16(recordIn(*b, 1, 28));
-    totals.multiOpen = decodeInt16(recordIn(*b, 1, 29));
-    totals.multiSubtotal = decodeSingle(recordIn(*b, 1, 30));
-    totals.returnToFeatures = decodeInt16(recordIn(*b, 1, 32));
+  held.file_ = std::move(*f);
+  TotalsCopy& copy = totalsCopy();
+  const std::string key = keepingFilesOpen() ? held.name_ : std::string();
+  if (!key.empty() && copy.key == key && copy.generation == keptContentGeneration()) {
+    held.bytes_ = copy.bytes;
+    held.end_ = copy.end;
+  } else {
+    copy.key.clear();
+    Result<std::size_t> got = held.file_.readRecords(1, held.bytes_);
+    if (!got) return held.finish(got.status());
+    held.end_ = *got;
+    if (!key.empty()) {
+      copy.key = key;
+      copy.generation = keptContentGeneration();
+      copy.bytes = held.bytes_;
+      copy.end = held.end_;
+    }
   }
-  return f->finish(b.status());
+  held.decode();
+  return held;
+}
+
+void HeldTotals::decode() {
+  const std::span<const std::uint8_t> b(bytes_);
+  values.moneyTotal = decodeSingle(recordIn(b, 1, 1));
+  values.lastSale = decodeSingle(recordIn(b, 1, 10));
+  values.multiSales = decodeInt16(recordIn(b, 1, 28));
+  values.multiOpen = decodeInt16(recordIn(b, 1, 29));
+  values.multiSubtotal = decodeSingle(recordIn(b, 1, 30));
+  values.returnToFeatures = decodeInt16(recordIn(b, 1, 32));
+}
+
+namespace {
+
+// The copy kept of the file follows what was written to it, or is dropped when a write
+// failed.
+void wrote(const std::string& name, const std::vector<std::uint8_t>& bytes, std::uint64_t end,
+           const Status& st) {
+  TotalsCopy& copy = totalsCopy();
+  if (copy.key.empty() || copy.key != name) return;
+  if (!st) {
+    copy.key.clear();
+    return;
+  }
+  copy.bytes = bytes;
+  copy.end = end;
+}
+
+}  // namespace
+
+Status HeldTotals::makeRoom() {
+  constexpr int kLast = 30;
+  if (recordOffset(kLast) + kRecordBytes <= end_) return Status::ok();
+  const Status st =
+      file_.writeRecords(1, std::span<const std::uint8_t>(bytes_).first(kLast * kRecordBytes));
+  if (st) end_ = std::max<std::uint64_t>(end_, kLast * kRecordBytes);
+  wrote(name_, bytes_, end_, st);
+  return st;
+}
+
+Status HeldTotals::write(float moneyTotal, float lastSale, float multiSubtotal) {
+  constexpr int kLast = 30;
+  const std::span<std::uint8_t> b(bytes_);
+  const auto record = [&](int r) { return b.subspan(recordOffset(r), kRecordBytes); };
+  encodeSingle(moneyTotal, record(1));
+  encodeSingle(lastSale, record(10));
+  encodeSingle(multiSubtotal, record(30));
+  const Status st = file_.writeRecords(1, b.first(kLast * kRecordBytes));
+  if (st) end_ = std::max<std::uint64_t>(end_, kLast * kRecordBytes);
+  wrote(name_, bytes_, end_, st);
+  if (st) decode();
+  return st;
+}
+
+Status HeldTotals::writeInt16(int record, std::int16_t value) {
+  if (record < 1 || record > 32) return file_.writeInt16(record, value);
+  const std::span<std::uint8_t> rec =
+      std::span<std::uint8_t>(bytes_).subspan(recordOffset(record), kRecordBytes);
+  std::fill(rec.begin(), rec.end(), std::uint8_t{0});
+  encodeInt16(value, rec);
+  const Status st = file_.writeRecords(record, rec);
+  if (st) end_ = std::max<std::uint64_t>(end_, recordOffset(record) + kRecordBytes);
+  wrote(name_, bytes_, end_, st);
+  if (st) decode();
+  return st;
+}
+
+Status HeldTotals::finish(Status st) {
+  if (st) st = file_.flush();
+  const Status closed = file_.close();
+  return st ? closed : st;
+}
+
+Status readTerminalTotals(TerminalTotals& totals) {
+  Result<HeldTotals> held = holdTotals(stationNumber());
+  if (!held) return held.status();
+  totals = held->values;
+  return held->finish();
 }
 
 Result<SaleTotals> addSaleToTotals(float amount) {
-  Result<RecordFile> f = RecordFile::open(terminalTotalFileName(stationNumber()));
-  if (!f) return f.code();
+  Result<HeldTotals> held = holdTotals(stationNumber());
+  if (!held) return held.status();
+  const TerminalTotals& v = held->values;
   SaleTotals t;
-  Status st;
-  Result<float> money = f->readSingle(1);
-  Result<std::int16_t> open = f->readInt16(29);
-  Result<float> sub = f->readSingle(30);
-  if (!money)
-    st = money.status();
-  else if (!open)
-    st = open.status();
-  else if (!sub)
-    st = sub.status();
-  if (st) {
-    t.moneyTotal = *money + amount;
-    t.multiSaleOpen = multiSaleOpen(*open);
-    t.multiSubtotal = t.multiSaleOpen ? *sub + amount : 0.0f;
-    st = f->writeSingle(1, t.moneyTotal);
-    if (st) st = f->writeSingle(30, t.multiSubtotal);
-    if (st) st = f->writeSingle(10, amount);
-    if (st) st = f->flush();
-  }
-  st = f->finish(st);
+  t.moneyTotal = v.moneyTotal + amount;
+  t.multiSaleOpen = multiSaleOpen(v.multiOpen);
+  t.multiSubtotal = t.multiSaleOpen ? v.multiSubtotal + amount : 0.0f;
+  const Status st = held->finish(held->write(t.moneyTotal, amount, t.multiSubtotal));
   if (!st) return st;
   return t;
 }
 
 Status subtractRefundFromTotal(float amount) {
-  Result<RecordFile> f = RecordFile::open(terminalTotalFileName(stationNumber()));
-  if (!f) return f.code();
-  Result<float> money = f->readSingle(1);
-  Status st = money.status();
-  if (st) st = f->writeSingle(1, *money - amount);
-  if (st) st = f->flush();
-  return f->finish(st);
+  Result<HeldTotals> held = holdTotals(stationNumber());
+  if (!held) return held.status();
+  const TerminalTotals v = held->values;
+  return held->finish(held->write(v.moneyTotal - amount, v.lastSale, v.multiSubtotal));
 }
 
 Result<std::int16_t> countMultiSale() {
-  Result<RecordFile> f = RecordFile::open(terminalTotalFileName(stationNumber()));
-  if (!f) return f.code();
-  Result<std::int16_t> v = f->readInt16(28);
-  Status st = v.status();
-  std::int16_t next = 0;
-  if (st) {
-    if (!fits16(*v + 1))
-      st = ErrorCode::Overflow;
-    else
-      next = static_cast<std::int16_t>(*v + 1);
-  }
-  if (st) st = f->writeInt16(28, next);
-  st = f->finish(st);
-  if (!st) return st;
+  Result<HeldTotals> held = holdTotals(stationNumber());
+  if (!held) return held.status();
+  const std::int16_t v = held->values.multiSales;
+  if (!fits16(v + 1)) return held->finish(ErrorCode::Overflow);
+  const auto next = static_cast<std::int16_t>(v + 1);
+  if (Status st = held->finish(held->writeInt16(28, next)); !st) return st;
   return next;
 }
 
 Status writeReturnToFeatures(std::int16_t value) {
-  return writeInt16Record(terminalTotalFileName(stationNumber()), 32, value, false);
+  Result<HeldTotals> held = holdTotals(stationNumber());
+  if (!held) return held.status();
+  return held->finish(held->writeInt16(32, value));
 }
 
 }  // namespace box

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datafiles/numbering.h"
 #include "datafiles/recordfile.h"
@@ -43,8 +44,10 @@ constexpr int bookingMarkRecord(int feature) { return ticketNumberBase(feature) 
 using SeatCounts = std::array<std::int16_t, kShowingCount>;
 using CategoryCounts = std::array<std::int16_t, kCategoryCount>;
 
-// Records 10, 20 .. 70 of the seats file, under its whole-file lock (waited for).
-Status readSeats(int feature, SeatCounts& seatsSold);
+// Records 10, 20 .. 70 of the seats file, under its whole-file lock (waited for). The seat
+// display reads them without the lock (`lock` false): a read needs none to be whole, and the
+// display once a second would otherwise keep every station's booking waiting behind it.
+Status readSeats(int feature, SeatCounts& seatsSold, bool lock = true);
 // Tickets sold of feature n in the open sales day: the seven seats records added up, under
 // the file's lock. A missing seats file is 0 and is not created.
 Status readTicketsSold(int feature, int& sold);
@@ -75,6 +78,9 @@ class HeldSeats {
   Status write(int showing, std::int16_t seatsSold, const CategoryCounts& attendance);
   // Flushes what was written, unlocks and closes both files (seats file first).
   Status finish(Status st = Status::ok());
+  // Room on the disk for showing s's records: written as they stand where the files do not
+  // reach them yet, so that writing them later takes no new room.
+  Status makeRoomFor(int showing);
   // The file a failure concerns, as a DOS name.
   std::string seatsName() const { return seatsFileName(feature); }
   std::string hoursName() const { return attendanceFileName(feature); }
@@ -85,12 +91,16 @@ class HeldSeats {
   friend Result<HeldSeats> holdSeats(int feature, std::string* failedFile);
   RecordFile seatFile_;
   RecordFile hourFile_;
+  std::uint64_t seatEnd_ = 0;  // how far each file reached when it was read (at least)
+  std::uint64_t hourEnd_ = 0;
 };
 // `failedFile`, when given, receives the name of the file whose open or lock failed.
 Result<HeldSeats> holdSeats(int feature, std::string* failedFile = nullptr);
 
-// Feature n's ticket numbers, held while its tickets print: the file stays open and the
-// range locked until commitTicketNumbers. Another station printing the same feature waits.
+// Feature n's ticket numbers, held while a booking of the feature runs: the file stays open
+// and records base .. base + 35 locked until commitTicketNumbers or clearBookingMark. Another
+// station booking the same feature waits.
+inline constexpr int kTicketNumberRecords = 36;
 class TicketReservation {
  public:
   int feature = 0;
@@ -101,20 +111,39 @@ class TicketReservation {
 
  private:
   friend Result<TicketReservation> reserveTicketNumbers(int feature);
+  friend Status writeTicketNumbers(TicketReservation& held);
   friend Status commitTicketNumbers(TicketReservation& held);
   friend void releaseTicketNumbers(TicketReservation& held);
   friend Status writeBookingMark(TicketReservation& held, std::int16_t terminal);
+  friend Status makeRoomForTicketNumbers(TicketReservation& held);
+  friend Status clearBookingMark(TicketReservation& held);
   RecordFile records_;
+  // The range as read, carried back whole by each write of it, and how far the file reached.
+  // (On the heap: a reservation moves through its results without copying them.)
+  std::vector<std::uint8_t> range_ =
+      std::vector<std::uint8_t>(kTicketNumberRecords * kRecordBytes, 0);
+  std::uint64_t end_ = 0;
 };
 
+// Records base .. base + 35 locked (waited for) and read in one read.
 Result<TicketReservation> reserveTicketNumbers(int feature);
 // Gives the range up without writing anything.
 void releaseTicketNumbers(TicketReservation& held);
-// Writes all six numbers back (unchanged ones too) and the booking mark as `held` has it,
-// flushes, unlocks and closes. The reservation is closed even when a write fails.
+// The six numbers and the booking mark as `held` has them, in one write of the range (the
+// other records as read), flushed; the range stays held.
+Status writeTicketNumbers(TicketReservation& held);
+// writeTicketNumbers, then unlocks and closes. The reservation is closed even when the write
+// fails.
 Status commitTicketNumbers(TicketReservation& held);
-// Writes the booking mark (a terminal, or 0 to clear it) and flushes; the range stays held.
+// Writes the booking mark alone (a terminal, or 0 to clear it) and flushes; the range stays
+// held.
 Status writeBookingMark(TicketReservation& held, std::int16_t terminal);
+// Room on the disk for the range: written as it stands where the file does not reach it yet.
+Status makeRoomForTicketNumbers(TicketReservation& held);
+// The end of a booking that is on the disk whole: the mark cleared without a flush, then the
+// range unlocked and the file closed. A clear that a power cut loses leaves a mark whose note
+// holds no booking under way, which the next station to hold the range clears.
+Status clearBookingMark(TicketReservation& held);
 
 // data\stationN.dat.
 struct TerminalTotals {
@@ -126,6 +155,35 @@ struct TerminalTotals {
   std::int16_t returnToFeatures = 0;  // record 32: 1 = back to feature selection after a sale
 };
 Status readTerminalTotals(TerminalTotals& totals);
+
+// A terminal's total file held for a booking, records 1-32 as read. The file is this
+// terminal's alone (and the refund program's it starts, which never runs beside it), so while
+// the program keeps its files open (keepFilesOpen) the records are read once and then taken
+// as this program last left them, until kept contents are forgotten (keptContentGeneration:
+// a restart, a new sales day, its folder changed).
+class HeldTotals {
+ public:
+  TerminalTotals values;
+  // Room on the disk for records 1-30: written as they stand where the file is shorter.
+  Status makeRoom();
+  // Records 1 (money total), 10 (last sale) and 30 (multi-feature subtotal) in one write of
+  // records 1-30, the others as read.
+  Status write(float moneyTotal, float lastSale, float multiSubtotal);
+  // Record `record` alone.
+  Status writeInt16(int record, std::int16_t value);
+  // Flushes what was written (when commits are durable), then closes.
+  Status finish(Status st = Status::ok());
+
+ private:
+  friend Result<HeldTotals> holdTotals(int terminal);
+  void decode();
+  RecordFile file_;
+  std::string name_;
+  std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(32 * kRecordBytes, 0);
+  std::uint64_t end_ = 0;
+};
+Result<HeldTotals> holdTotals(int terminal);
+
 inline bool multiSaleOpen(std::int16_t record29) { return record29 == 1; }
 // Any value but 1 means "stay on the sale screen".
 inline bool returnsToFeatures(std::int16_t record32) { return record32 == 1; }

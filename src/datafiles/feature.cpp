@@ -115,17 +115,25 @@ Status readFeatureTitles(std::array<std::string, kFeatureCount>& titles) {
   return kept;
 }
 
-namespace {
-Status passDescriptionLock(int feature, LockWait wait) {
+// The probe asks whether a station holds the file instead of taking and dropping a lock: the
+// answer is the same, in one request, and no station is refused for that moment.
+Status probeDescription(int feature) {
   if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
-  Result<File> f = File::openLocked(descriptionFileName(feature), OpenMode::Input, wait);
+  Result<File> f = File::open(descriptionFileName(feature), OpenMode::Input);
+  if (!f) return f.code();
+  Result<bool> held = f->lockedElsewhere();
+  const Status closed = f->close();
+  if (!held) return held.status();
+  if (*held) return ErrorCode::PermissionDenied;
+  return closed;
+}
+
+Status waitForDescription(int feature) {
+  if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
+  Result<File> f = File::openLocked(descriptionFileName(feature), OpenMode::Input, LockWait::Wait);
   if (!f) return f.code();
   return f->close();
 }
-}  // namespace
-
-Status probeDescription(int feature) { return passDescriptionLock(feature, LockWait::Try); }
-Status waitForDescription(int feature) { return passDescriptionLock(feature, LockWait::Wait); }
 
 Result<int> readLastFeature() {
   std::int16_t n = 0;

@@ -76,8 +76,9 @@ Status readLockouts(std::array<bool, kFeatureCount>& lockedOut);
 // Item 1 of each feature file; a missing file leaves that title as it was.
 Status readFeatureTitles(std::array<std::string, kFeatureCount>& titles);
 
-// After a sale: open feature n's description file, take and drop its whole-file lock, close.
-// A lock held by another station (70) is given up at once; a missing file is 53.
+// After a sale: open feature n's description file, ask whether another station holds a lock
+// on it, close. A lock held by another station is 70 and given up at once; a missing file is
+// 53.
 Status probeDescription(int feature);
 // The same, waiting for the lock instead: returns once no station holds the file, holding
 // nothing meanwhile.

@@ -68,6 +68,15 @@ Result<ItemReader> ItemReader::open(std::string_view dosName) {
   return r;
 }
 
+Result<ItemReader> ItemReader::openKept(std::string_view dosName, KeptRead how) {
+  // Settings files are a few hundred bytes; anything much longer is read as it streams.
+  constexpr std::size_t kMostKept = 64 * 1024;
+  Result<std::string> bytes = readWholeKept(dosName, kMostKept, how);
+  if (bytes) return fromBytes(std::move(*bytes));
+  if (bytes.code() == ErrorCode::RecordOverflow) return open(dosName);
+  return bytes.code();
+}
+
 ItemReader ItemReader::fromBytes(std::string bytes) {
   ItemReader r;
   r.buf_ = std::move(bytes);
@@ -89,6 +98,7 @@ bool ItemReader::fill() {
     return false;
   }
   buf_.resize(*n);
+  if (*n < kChunk) eof_ = true;  // a short read from a file is its end
   return true;
 }
 

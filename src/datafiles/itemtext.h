@@ -29,6 +29,10 @@ class ItemReader {
  public:
   // Opens a text file for reading (53 when it is missing).
   static Result<ItemReader> open(std::string_view dosName);
+  // Opens a small text file that only editors replace (settings, the journal pointer) as a
+  // program that keeps its files open reads it: from what it read of it before while that is
+  // good (readWholeKept). A file too long to keep is read as `open` reads it.
+  static Result<ItemReader> openKept(std::string_view dosName, KeptRead how);
   // Reads items out of bytes already in memory.
   static ItemReader fromBytes(std::string bytes);
 

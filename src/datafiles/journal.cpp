@@ -96,7 +96,8 @@ std::string journalPointerFault(std::string_view name) {
 }
 
 Status readJournalPointer(JournalPointer& pointer, std::string* refused) {
-  Result<ItemReader> r = ItemReader::open(kJournalPointerFile);
+  // Asked about at every read: a new sales day is noticed by the next sale, whoever wrote it.
+  Result<ItemReader> r = ItemReader::openKept(kJournalPointerFile, KeptRead::Asked);
   if (!r) return r.code();
   std::string journal = pointer.journalName;
   Status st = r->readField(journal);
@@ -146,10 +147,29 @@ std::string formatRefundLine(std::string_view time, std::string_view featureTitl
 }
 
 Result<Journal> Journal::open(std::string_view journalName) {
-  // Held until close: the lines of one sale stay one group between other stations' lines.
-  Result<File> f = File::openLocked(journalName, OpenMode::Append, LockWait::Wait);
-  if (!f) return f.code();
-  return Journal(std::move(*f));
+  for (int attempt = 0;; ++attempt) {
+    // Held until close: the lines of one sale stay one group between other stations' lines.
+    Result<File> f = File::openLocked(journalName, OpenMode::Append, LockWait::Wait);
+    if (!f) return f.code();
+    bool named = true;
+    Result<std::uint64_t> end = f->sizeIfStillNamed(named);
+    // A journal kept open that was removed or replaced since (or that a server forgot) is
+    // found afresh by its name.
+    if ((!end || !named) && f->kept() && attempt == 0) {
+      f->doNotKeep();
+      (void)f->close();
+      continue;
+    }
+    if (!end) {
+      (void)f->close();
+      return end.status();
+    }
+    // Whether the name still finds it is asked at each open, here: its folder need not be.
+    f->keepWithoutFolderCheck();
+    Journal j(std::move(*f));
+    j.end_ = *end;
+    return j;
+  }
 }
 
 Status Journal::checkWritable(std::string_view journalName) {
@@ -160,12 +180,14 @@ Status Journal::checkWritable(std::string_view journalName) {
 
 Status Journal::append(std::string_view line) {
   if (!file_.isOpen()) return ErrorCode::BadFile;
-  Result<std::uint64_t> end = file_.size();
-  if (!end) return end.status();
-  const Status st = file_.writeAt(*end, line);
+  const Status st = file_.writeAt(end_, line);
   // A disk that filled up part way through the line would leave a piece of it, and the next
   // line would be glued to that piece: cut the journal back to the last whole line.
-  if (!st) (void)file_.truncate(*end);
+  if (!st) {
+    (void)file_.truncate(end_);
+    return st;
+  }
+  end_ += line.size();
   return st;
 }
 

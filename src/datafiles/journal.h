@@ -6,6 +6,7 @@
 // line. The journal-analysis program reads the columns, so they never move.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,7 +43,8 @@ std::string formatRefundLine(std::string_view time, std::string_view featureTitl
                              std::string_view categoryName, float amount, int terminal = 1);
 
 // The journal held by one writer: opened for appending (created when missing) and locked
-// whole, waiting while another station holds it, so the lines of one sale stay together.
+// whole, waiting while another station holds it, so the lines of one sale stay together. Its
+// end is read once, under the lock, when it is opened.
 class Journal {
  public:
   Journal() = default;
@@ -51,6 +53,9 @@ class Journal {
   // a writer can refuse its work before changing anything else. No lock is taken.
   static Status checkWritable(std::string_view journalName);
 
+  // Where the next append goes: the end of the journal as read under the lock, moved on by
+  // each append.
+  std::uint64_t end() const { return end_; }
   // Appends bytes as they stand (a formatted line brings its own CR LF).
   Status append(std::string_view line);
   // Flushes, unlocks and closes. Closing a closed journal is Ok.
@@ -62,6 +67,7 @@ class Journal {
  private:
   explicit Journal(File f) : file_(std::move(f)) {}
   File file_;
+  std::uint64_t end_ = 0;
 };
 
 }  // namespace box

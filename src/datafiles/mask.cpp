@@ -1,7 +1,9 @@
 #include "datafiles/mask.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -45,10 +47,28 @@ NumericField parseNumeric(std::string_view mask, std::size_t& i) {
 }
 
 // The exact decimal digits of |value|, split at the point. A float is a binary fraction, so
-// its decimal expansion is finite; 160 places hold every float exactly.
+// its decimal expansion is finite: one with k binary places has exactly k decimal places (at
+// most 149), and a ticket number or a price has none or a few.
 void exactDigits(float value, std::string& whole, std::string& fraction) {
+  const double magnitude = std::fabs(static_cast<double>(value));
+  int places = 0;
+  for (double v = magnitude; v != std::floor(v) && places < 160; v *= 2) ++places;
+  // Up to 19 places and below 2^53 the digits are whole numbers of 64 bits: the fraction
+  // k / 2^p is k * 5^p / 10^p.
+  if (places <= 19 && magnitude < 9007199254740992.0) {
+    const auto scaled = static_cast<std::uint64_t>(std::ldexp(magnitude, places));
+    const std::uint64_t units = scaled >> places;
+    std::uint64_t rest = scaled - (units << places);
+    for (int i = 0; i < places; ++i) rest *= 5;
+    char buf[24];
+    whole.assign(buf, std::to_chars(buf, buf + sizeof buf, units).ptr);
+    fraction.assign(static_cast<std::size_t>(places), '0');
+    for (int i = places - 1; i >= 0; --i, rest /= 10)
+      fraction[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
+    return;
+  }
   char buf[256];
-  std::snprintf(buf, sizeof buf, "%.160f", std::fabs(static_cast<double>(value)));
+  std::snprintf(buf, sizeof buf, "%.*f", places, magnitude);
   std::string s(buf);
   const auto dot = s.find('.');
   whole = s.substr(0, dot);

@@ -146,6 +146,12 @@ Status RecordFile::writeRecords(int first, std::span<const std::uint8_t> records
   return file_.writeAt(recordOffset(first), records);
 }
 
+Result<std::size_t> RecordFile::readRecords(int first, std::span<std::uint8_t> out) {
+  std::fill(out.begin(), out.end(), std::uint8_t{0});
+  if (first < 1) return ErrorCode::BadRecordLength;
+  return file_.readAt(recordOffset(first), out);
+}
+
 Status RecordFile::flush() {
   if (!dirty_ || !gDurable) return Status::ok();
   dirty_ = false;

@@ -57,6 +57,10 @@ class RecordFile {
   // Whole records from `first` on (a multiple of 128 bytes) in one write: one request of the
   // file server for a run of records.
   Status writeRecords(int first, std::span<const std::uint8_t> records);
+  // Records from `first` on into `out` in one read; what lies past the end of the file reads
+  // as zeros. Gives how many bytes the file had for it: fewer than asked means the file ends
+  // there.
+  Result<std::size_t> readRecords(int first, std::span<std::uint8_t> out);
 
   Status lockWhole(LockWait wait) { return file_.lockWhole(wait); }
   Status unlockWhole() { return file_.unlockWhole(); }

@@ -34,8 +34,11 @@ class HeldRefundTally {
 
   // Overflow (6) when adding the quantities would leave a count outside 16 bits.
   Status fits(const CategoryCounts& quantities) const;
-  // Writes the six counts as given.
+  // Writes the six counts as given, in one write of the feature's records.
   Status write(const CategoryCounts& values);
+  // Room on the disk for the feature's records: written as they stand where the file does not
+  // reach them yet.
+  Status makeRoom();
   // Flushes what was written, unlocks and closes.
   Status finish(Status st = Status::ok()) { return file_.finish(st); }
   RecordFile& records() { return file_; }
@@ -43,6 +46,10 @@ class HeldRefundTally {
  private:
   friend Result<HeldRefundTally> holdRefundTally(int feature);
   RecordFile file_;
+  // Records refundTallyRecord(feature, 1) .. (feature, 6) as read, and how far the file
+  // reached.
+  std::vector<std::uint8_t> range_ = std::vector<std::uint8_t>(18 * kRecordBytes, 0);
+  std::uint64_t end_ = 0;
 };
 Result<HeldRefundTally> holdRefundTally(int feature);
 

@@ -1,5 +1,7 @@
 #include "datafiles/salerecord.h"
 
+#include <pthread.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -66,10 +68,11 @@ CategoryCounts changeOf(const SaleOrder& o) {
   return change;
 }
 
+// The shortest text that reads back as the same single.
 std::string floatText(float v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-  return buf;
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
 std::string timeText(const DateTime& t) {
@@ -438,14 +441,15 @@ Result<OpenDay> readOpenDay() {
 
 Status flushed(File& f) { return durableCommits() ? f.sync() : Status::ok(); }
 
+// The whole note: a short read from a file is its end.
 Result<std::string> readWhole(File& f) {
   std::string bytes;
-  std::uint8_t buf[4096];
+  std::uint8_t buf[16384];
   for (std::uint64_t at = 0;;) {
     Result<std::size_t> n = f.readAt(at, buf);
     if (!n) return n.status();
-    if (*n == 0) return bytes;
     bytes.append(reinterpret_cast<const char*>(buf), *n);
+    if (*n < sizeof buf) return bytes;
     at += *n;
   }
 }
@@ -464,22 +468,6 @@ Status writeNote(File& note, const SaleNote& n) {
   return flushed(note);
 }
 
-// A whole record written back as it stands, so that the later write of it takes no new room
-// on the disk. Only records past the end of the file need it.
-Status makeRoom(RecordFile& f, std::initializer_list<int> records) {
-  Result<std::uint64_t> size = f.file().size();
-  if (!size) return size.status();
-  for (int record : records) {
-    if (recordOffset(record) + kRecordBytes <= *size) continue;
-    std::array<std::uint8_t, kRecordBytes> rec{};
-    Result<std::size_t> n = f.file().readAt(recordOffset(record), rec);
-    if (!n) return n.status();
-    const Status written = f.file().writeAt(recordOffset(record), rec);
-    if (!written) return written;
-  }
-  return Status::ok();
-}
-
 // Bytes of the journal from `at` on, as many as `want`.
 Result<std::string> journalBytes(File& journal, std::uint64_t at, std::size_t want) {
   std::string bytes(want, '\0');
@@ -488,33 +476,6 @@ Result<std::string> journalBytes(File& journal, std::uint64_t at, std::size_t wa
   if (!n) return n.status();
   bytes.resize(*n);
   return bytes;
-}
-
-struct TotalsFile {
-  RecordFile file;
-  float money = 0.0f;
-  float lastSale = 0.0f;
-  std::int16_t multiOpen = 0;
-  float subtotal = 0.0f;
-};
-
-// Records 1-30 in one read; those past the end of the file read as 0.
-Result<TotalsFile> openTotals(int terminal) {
-  Result<RecordFile> f = RecordFile::open(terminalTotalFileName(terminal));
-  if (!f) return f.status();
-  std::array<std::uint8_t, kSubtotalRecord * kRecordBytes> bytes{};
-  Result<std::size_t> n = f->file().readAt(0, bytes);
-  if (!n) return n.status();
-  const auto record = [&bytes](int r) {
-    return std::span<const std::uint8_t>(bytes).subspan(recordOffset(r), kRecordBytes);
-  };
-  TotalsFile t;
-  t.money = decodeSingle(record(kMoneyRecord));
-  t.lastSale = decodeSingle(record(kLastSaleRecord));
-  t.multiOpen = decodeInt16(record(kMultiOpenRecord));
-  t.subtotal = decodeSingle(record(kSubtotalRecord));
-  t.file = std::move(*f);
-  return t;
 }
 
 // The terminal totals as the booking leaves them, from the values before it.
@@ -527,18 +488,12 @@ SaleTotals totalsAfter(const SaleNote& n) {
 }
 
 // A refund moves the money total alone; a sale and a take-back also the last sale and the
-// subtotal of an open multi-feature sale.
-Status writeTotals(TotalsFile& f, const SaleNote& n) {
+// subtotal of an open multi-feature sale. One write.
+Status writeTotals(HeldTotals& f, const SaleNote& n) {
   const SaleTotals t = totalsAfter(n);
-  const std::pair<int, float> records[] = {{kMoneyRecord, t.moneyTotal},
-                                           {kSubtotalRecord, t.multiSubtotal},
-                                           {kLastSaleRecord, n.lastSale}};
-  const std::size_t count = n.order.movement == Movement::Refund ? 1 : 3;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Status st = f.file.writeSingle(records[i].first, records[i].second);
-    if (!st) return st;
-  }
-  return f.file.flush();
+  if (n.order.movement == Movement::Refund)
+    return f.write(t.moneyTotal, f.values.lastSale, f.values.multiSubtotal);
+  return f.write(t.moneyTotal, n.lastSale, t.multiSubtotal);
 }
 
 Status writeSeats(HeldSeats& seats, const SaleNote& n) {
@@ -681,11 +636,14 @@ Status finishShared(SaleLocks& locks, File& noteFile, SaleNote& note) {
 }
 
 // The ticket numbers past a booked sale (they only grow), and the booking mark cleared when
-// it is `terminal`'s: a mark of another terminal's booking cut off since stays.
+// it is `terminal`'s: a mark of another terminal's booking cut off since stays. A sale that
+// never got its journal lines out gives back each number it moved on with its mark: under the
+// mark no other station took one.
 Status finishNumbers(SaleLocks& locks, const SaleNote& note, int terminal, bool booked) {
   TicketReservation& numbers = *locks.numbers;
   const bool ours = numbers.bookingTerminal == terminal;
-  if (booked && note.order.movement == Movement::Sale) {
+  const bool sale = note.order.movement == Movement::Sale;
+  if (booked && sale) {
     for (std::size_t c = 0; c < kCategoryCount; ++c)
       if (numbers.numbers[c] < note.numbersAfter[c]) numbers.numbers[c] = note.numbersAfter[c];
     if (ours) numbers.bookingTerminal = 0;
@@ -693,19 +651,28 @@ Status finishNumbers(SaleLocks& locks, const SaleNote& note, int terminal, bool 
     locks.numbers.reset();
     return st;
   }
-  return ours ? writeBookingMark(numbers, 0) : Status::ok();
+  if (!ours) return Status::ok();
+  if (sale) {
+    for (std::size_t c = 0; c < kCategoryCount; ++c)
+      if (note.order.counts[c] > 0 && numbers.numbers[c] == note.numbersAfter[c])
+        numbers.numbers[c] = note.numbersAfter[c] - static_cast<float>(note.order.counts[c]);
+    numbers.bookingTerminal = 0;
+    return writeTicketNumbers(numbers);
+  }
+  return writeBookingMark(numbers, 0);
 }
 
 // The terminal totals of a booking being finished. They belong to this terminal alone:
 // unchanged means not booked, and a total already moved on may have been cut off before the
 // last sale and the subtotal. All are written as the booking leaves them.
 Status finishTotals(const SaleNote& note, int terminal) {
-  Result<TotalsFile> totals = openTotals(terminal);
+  Result<HeldTotals> totals = holdTotals(terminal);
   if (!totals) return totals.status();
   Status st;
-  if (totals->money == note.moneyBefore || totals->money == totalsAfter(note).moneyTotal)
+  const float money = totals->values.moneyTotal;
+  if (money == note.moneyBefore || money == totalsAfter(note).moneyTotal)
     st = writeTotals(*totals, note);
-  return totals->file.finish(st);
+  return totals->finish(st);
 }
 
 // The note is not applied: it is kept for the owner as data\SALEN.BAD, or .B01 to .B99 when
@@ -718,7 +685,7 @@ std::string setAside(int terminal) {
     std::snprintf(ext, sizeof ext, "%02d", i);
     const std::string to = base + (i == 0 ? std::string("AD") : std::string(ext));
     if (fileExists(to)) continue;
-    if (sys::rename(resolveDosPath(from).c_str(), resolveDosPath(to).c_str()) != 0) return {};
+    if (!renameFile(from, to)) return {};
     return to;
   }
   return {};
@@ -750,9 +717,9 @@ class Booking {
     using Step = Status (Booking::*)();
     static constexpr Step kSteps[] = {
         &Booking::takeLocks,      &Booking::checkCounts,  &Booking::composeLines,
-        &Booking::makeRoomForAll, &Booking::notePending,  &Booking::markUnderWay,
+        &Booking::makeRoomForAll, &Booking::noteCounting, &Booking::markUnderWay,
         &Booking::appendJournal,  &Booking::bookCounters, &Booking::moveTotals,
-        &Booking::commitNumbers,  &Booking::noteBooked,
+        &Booking::noteBooked,     &Booking::releaseLocks,
     };
     for (Step step : kSteps) {
       const Status st = (this->*step)();
@@ -777,7 +744,7 @@ class Booking {
     }
     const Status locked = locks_.takeRest(order_, fault_);
     if (!locked) return locked;
-    Result<TotalsFile> totals = openTotals(order_.terminal);
+    Result<HeldTotals> totals = holdTotals(order_.terminal);
     if (!totals) return stop(totals.status(), terminalTotalFileName(order_.terminal));
     totals_ = std::move(*totals);
     return Status::ok();
@@ -841,10 +808,12 @@ class Booking {
     n.seatsBefore = locks_.seats->seats[i];
     n.hoursBefore = locks_.seats->hours[i];
     if (locks_.tally) n.tallyBefore = locks_.tally->counts;
-    n.moneyBefore = totals_->money;
-    n.multiOpen = totals_->multiOpen;
-    n.subtotalBefore = totals_->subtotal;
+    const TerminalTotals& totals = totals_->values;
+    n.moneyBefore = totals.moneyTotal;
+    n.multiOpen = totals.multiOpen;
+    n.subtotalBefore = totals.multiSubtotal;
     n.numbersAfter = locks_.numbers->numbers;
+    n.journalAt = locks_.journal->end();
 
     const Clock& clock = order_.clock != nullptr ? *order_.clock : systemClock();
     booked_.firstNumbers = writesRefundLines(order_) ? order_.firstNumbers : n.numbersAfter;
@@ -852,79 +821,78 @@ class Booking {
     // A take-back leaves the last sale at what of it printed; a refund leaves it alone.
     switch (order_.movement) {
       case Movement::Sale: n.lastSale = n.amount; break;
-      case Movement::TakeBack: n.lastSale = totals_->lastSale + n.amount; break;
-      case Movement::Refund: n.lastSale = totals_->lastSale; break;
+      case Movement::TakeBack: n.lastSale = totals.lastSale + n.amount; break;
+      case Movement::Refund: n.lastSale = totals.lastSale; break;
     }
     booked_.amount = writesRefundLines(order_) ? -n.amount : n.amount;
     booked_.totals = totalsAfter(n);
     return Status::ok();
   }
 
-  // 3. Room on the disk for every record the booking writes.
+  // 3. Room on the disk for every record the booking writes: each range written as it
+  // stands where its file does not reach it yet.
   Status makeRoomForAll() {
-    const int base = ticketNumberBase(order_.feature);
-    const int s = order_.showing;
-    Status st = makeRoom(locks_.numbers->records(),
-                         {base, base + 1, base + 10, base + 20, base + 25, base + 30, base + 35});
+    Status st = makeRoomForTicketNumbers(*locks_.numbers);
     if (!st) return stop(st, std::string(kTicketNumberFile));
-    st = makeRoom(locks_.seats->seatRecords(), {seatsRecord(s)});
+    st = locks_.seats->makeRoomFor(order_.showing);
     if (!st) return stop(st, locks_.seats->seatsName());
-    st = makeRoom(locks_.seats->hourRecords(), {attendanceRecord(s, 1), attendanceRecord(s, 6)});
-    if (!st) return stop(st, locks_.seats->hoursName());
     if (locks_.tally) {
-      const int f = order_.feature;
-      st = makeRoom(locks_.tally->records(),
-                    {refundTallyRecord(f, 1), refundTallyRecord(f, 2), refundTallyRecord(f, 3),
-                     refundTallyRecord(f, 4), refundTallyRecord(f, 5), refundTallyRecord(f, 6)});
+      st = locks_.tally->makeRoom();
       if (!st) return stop(st, std::string(kRefundTallyFile));
     }
-    st = makeRoom(totals_->file, {kMoneyRecord, kLastSaleRecord, kSubtotalRecord});
+    st = totals_->makeRoom();
     if (!st) return stop(st, terminalTotalFileName(order_.terminal));
     return Status::ok();
   }
 
-  // 4. The note, before the first shared byte is written.
-  Status notePending() {
-    Result<std::uint64_t> end = locks_.journal->file().size();
-    if (!end) return stop(end.status(), order_.journalName);
-    note_.journalAt = *end;
-    note_.phase = kPending;
+  // 4. The note, whole, before the first shared byte is written: "counting", with every
+  // counter's value before the booking. A start that finds it and the booking's lines in the
+  // journal books each counter still at its value before; no other station of ours writes
+  // them while the mark stands.
+  Status noteCounting() {
+    note_.phase = kCounting;
     const Status noted = writeNote(noteFile_, note_);
     if (!noted) return stepBack(noted, saleNoteFileName(order_.terminal));
     return Status::ok();
   }
 
   // 5. The mark that tells the next station to hold the feature's locks that this booking
-  // is under way, on the disk before any of its lines are.
+  // is under way, on the disk before any of its lines are; a sale's numbers move on in the
+  // same write.
   Status markUnderWay() {
-    const Status marked =
-        writeBookingMark(*locks_.numbers, static_cast<std::int16_t>(order_.terminal));
+    TicketReservation& numbers = *locks_.numbers;
+    numbersBefore_ = numbers.numbers;
     marked_ = true;  // a failed write may still have landed
+    Status marked;
+    if (writesRefundLines(order_)) {
+      marked = writeBookingMark(numbers, static_cast<std::int16_t>(order_.terminal));
+    } else {
+      numbers.numbers = note_.numbersAfter;
+      numbers.bookingTerminal = static_cast<std::int16_t>(order_.terminal);
+      marked = writeTicketNumbers(numbers);
+    }
     if (!marked) return stepBack(marked, std::string(kTicketNumberFile));
     return Status::ok();
   }
 
-  // 6. The journal, flushed as it is closed: a disk full here leaves no piece of a line.
+  // 6. The journal lines in one write, flushed, and the journal given back: a disk full
+  // here leaves no piece of a line.
   Status appendJournal() {
     const Status appended = locks_.journal->append(note_.lines);
     if (!appended) return stepBack(appended, order_.journalName);
     const Status journalled = locks_.journal->close();
     locks_.journal.reset();
     journalled_ = true;
-    // The lines may not have reached the disk: the note stays pending, and the next start
-    // finds out which.
+    // The lines may not have reached the disk: the note stays "counting", and the next
+    // start finds out which.
     if (!journalled) return stop(journalled, order_.journalName);
     return Status::ok();
   }
 
-  // 7. bookSale's seven records, and a take-back's or refund's refund tally, between two
-  // flushed phases of the note: a start that finds the first knows that no counter was
-  // written yet; one that finds the second, that all of them are on the disk. Given back in
-  // reverse. From here on a failure leaves the note for the next start.
+  // 7. bookSale's seven records, and a take-back's or refund's refund tally, one write each,
+  // flushed and given back in reverse. From here on a failure leaves the note for the next
+  // start.
   Status bookCounters() {
-    const std::string noteName = saleNoteFileName(order_.terminal);
-    const Status counting = setPhaseFlushed(noteFile_, kCounting);
-    if (!counting) return stop(counting, noteName);
     if (locks_.tally) {
       const Status tallied = locks_.tally->write(tallyAfter(note_));
       if (!tallied) return stop(tallied, std::string(kRefundTallyFile));
@@ -932,6 +900,7 @@ class Booking {
     const std::string seatsName = locks_.seats->seatsName();
     const Status seated = writeSeats(*locks_.seats, note_);
     if (!seated) return stop(seated, seatsName);
+    booked_.seats = locks_.seats->seats;
     if (locks_.tally) {
       const Status flushed = locks_.tally->finish();
       locks_.tally.reset();
@@ -940,55 +909,58 @@ class Booking {
     const Status flushed = locks_.seats->finish();
     locks_.seats.reset();
     if (!flushed) return stop(flushed, seatsName);
-    const Status noted = setPhaseFlushed(noteFile_, kSeatsBooked);
-    if (!noted) return stop(noted, noteName);
     return Status::ok();
   }
 
-  // 8. The terminal totals.
+  // 8. The terminal totals, one write, flushed.
   Status moveTotals() {
-    const Status moved = totals_->file.finish(writeTotals(*totals_, note_));
+    const Status moved = totals_->finish(writeTotals(*totals_, note_));
     if (!moved) return stop(moved, terminalTotalFileName(order_.terminal));
     return Status::ok();
   }
 
-  // 9. commitTicketNumbers, the mark cleared. A take-back or refund gives no number back: only
-  // the mark is written.
-  Status commitNumbers() {
-    TicketReservation& numbers = *locks_.numbers;
-    if (writesRefundLines(order_)) {
-      const Status cleared = writeBookingMark(numbers, 0);
-      releaseTicketNumbers(numbers);
-      locks_.numbers.reset();
-      if (!cleared) return stop(cleared, std::string(kTicketNumberFile));
-      return Status::ok();
-    }
-    numbers.numbers = note_.numbersAfter;
-    numbers.bookingTerminal = 0;
-    const Status written = commitTicketNumbers(numbers);
-    locks_.numbers.reset();
-    if (!written) return stop(written, std::string(kTicketNumberFile));
-    return Status::ok();
-  }
-
-  // 10. A sale or refund is booked and may print; a take-back is done.
+  // 9. Everything of the booking is on the disk: the note says "booked" (a sale's tickets or
+  // a refund's form may print), flushed, as the mark goes next and a booking whose lines are
+  // out must be marked or noted booked.
   Status noteBooked() {
-    locks_.release();
-    const Status noted = setPhase(noteFile_, isTakeBack(order_) ? kNoSale : kBooked);
+    const Status noted = setPhaseFlushed(noteFile_, kBooked);
     if (!noted) return stop(noted, saleNoteFileName(order_.terminal));
     return Status::ok();
   }
 
+  // 10. The mark cleared, unflushed, and the ticket-number range given back last; a
+  // take-back's note is then cleared, unflushed too. The booking stands whatever these say:
+  // a mark left over is cleared by the next station to hold the range, or by this terminal's
+  // next start, which finds the note "booked".
+  Status releaseLocks() {
+    (void)clearBookingMark(*locks_.numbers);
+    locks_.numbers.reset();
+    locks_.release();
+    if (isTakeBack(order_)) cleared_ = setPhase(noteFile_, kNoSale).isOk();
+    return Status::ok();
+  }
+
+ public:
+  // A take-back booked left its note cleared.
+  bool noteCleared() const { return cleared_; }
+
+ private:
   Status stop(Status st, std::string file) {
     fault_.code = st.code();
     fault_.file = std::move(file);
     fault_.pending = journalled_;
     return st;
   }
-  // Nothing of the booking reached a shared file: the mark goes again, and the note says so
-  // (a take-back is due once more).
+  // Nothing of the booking reached a shared file: the numbers and the mark go back as they
+  // were, and the note says so (a take-back is due once more).
   Status stepBack(Status st, std::string file) {
-    if (marked_ && locks_.numbers) (void)writeBookingMark(*locks_.numbers, 0);
+    if (marked_ && locks_.numbers) {
+      TicketReservation& numbers = *locks_.numbers;
+      numbers.numbers = numbersBefore_;
+      numbers.bookingTerminal = 0;
+      (void)(writesRefundLines(order_) ? writeBookingMark(numbers, 0)
+                                       : writeTicketNumbers(numbers));
+    }
     (void)setPhase(noteFile_, isTakeBack(order_) ? kDue : kNoSale);
     return stop(st, std::move(file));
   }
@@ -997,17 +969,82 @@ class Booking {
   const SaleOrder& order_;
   SaleFault& fault_;
   SaleLocks locks_;
-  std::optional<TotalsFile> totals_;
+  std::optional<HeldTotals> totals_;
   SaleNote note_;
   BookedSale booked_;
+  std::array<float, kCategoryCount> numbersBefore_{};
   bool marked_ = false;
   bool journalled_ = false;
+  bool cleared_ = false;
+};
+
+// The note a program holds open and locked for its whole run (holdSaleNote), and whether
+// its phase is "-" as this program last left it: while held, no other program writes it.
+struct HeldNote {
+  bool holding = false;
+  int terminal = 0;
+  std::optional<File> file;
+  bool clear = false;
+};
+
+// A child forked from the holder holds nothing: its copy of the note shares the parent's lock.
+void forgetHeldNoteInChild();
+
+HeldNote& heldNote() {
+  static HeldNote held;
+  static const bool registered = ::pthread_atfork(nullptr, nullptr, forgetHeldNoteInChild) == 0;
+  (void)registered;
+  return held;
+}
+
+void forgetHeldNoteInChild() {
+  HeldNote& held = heldNote();
+  if (held.file) held.file->forgetInChild();
+  held.file.reset();
+  held.holding = false;
+  held.clear = false;
+}
+
+// The note of one booking or settling: the held one, or one opened and locked for it.
+class NoteFile {
+ public:
+  explicit NoteFile(File f) : owned_(std::move(f)) {}
+  explicit NoteFile(HeldNote& held) : held_(&held) {}
+  File& file() { return owned_ ? *owned_ : *held_->file; }
+  // Its phase is "-": nothing of an earlier booking is left to settle.
+  bool knownClear() const { return held_ != nullptr && held_->clear; }
+  void known(bool clear) {
+    if (held_ != nullptr) held_->clear = clear;
+  }
+  // The note was kept aside under another name: the next booking makes a new one.
+  void setAside() {
+    if (held_ == nullptr || !held_->file) return;
+    held_->file->doNotKeep();
+    (void)held_->file->close();
+    held_->file.reset();
+    held_->clear = false;
+  }
+  Status close() { return owned_ ? owned_->close() : Status::ok(); }
+
+ private:
+  std::optional<File> owned_;
+  HeldNote* held_ = nullptr;
 };
 
 // The note, locked whole while a booking runs or is settled: one terminal's programs never
 // book over each other's note. A booking creates it; settling only looks at one that is there.
-Result<File> openNote(int terminal, OpenMode mode = OpenMode::Record) {
-  return File::openLocked(saleNoteFileName(terminal), mode, LockWait::Wait);
+Result<NoteFile> openNote(int terminal, OpenMode mode = OpenMode::Record) {
+  HeldNote& held = heldNote();
+  const std::string name = saleNoteFileName(terminal);
+  const bool holds = held.holding && held.terminal == terminal;
+  if (holds && held.file) return NoteFile(held);
+  Result<File> f = File::openLocked(name, mode, LockWait::Wait);
+  if (!f) return f.status();
+  if (!holds) return NoteFile(std::move(*f));
+  if (held.file) (void)held.file->close();
+  held.file = std::move(*f);
+  held.clear = false;
+  return NoteFile(held);
 }
 
 // A take-back noted before it waits for its locks.
@@ -1063,6 +1100,13 @@ Result<RecoveredSale> settle(File& noteFile, int terminal, bool atStart, const C
   if (note.order.movement == Movement::Refund) found.amount = -note.amount;
   if (note.phase == kBooked) {
     found.what = isTakeBack(note.order) ? SaleRecovery::None : SaleRecovery::PrintingCut;
+    // Cut off after its note said "booked" and before its mark went, the booking may have
+    // left its mark: cleared under the feature's lock.
+    SaleLocks locks;
+    if (const Status st = locks.takeNumbers(note.order.feature, fault); !st) return st;
+    if (locks.numbers->bookingTerminal == terminal)
+      if (const Status st = writeBookingMark(*locks.numbers, 0); !st) return st;
+    locks.release();
     const Status cleared = setPhase(noteFile, kNoSale);
     if (!cleared) return cleared;
     return found;
@@ -1124,13 +1168,15 @@ int SaleOrder::tickets() const {
 }
 
 Result<RecoveredSale> recoverSale(int terminal, const Clock* clock) {
-  Result<File> note = openNote(terminal, OpenMode::Input);
+  Result<NoteFile> note = openNote(terminal, OpenMode::Input);
   if (!note) {
     if (note.code() == ErrorCode::FileNotFound) return RecoveredSale{};
     return note.status();
   }
   SaleFault fault;
-  Result<RecoveredSale> r = settle(*note, terminal, true, clock, std::nullopt, fault);
+  Result<RecoveredSale> r = settle(note->file(), terminal, true, clock, std::nullopt, fault);
+  if (r && r->what == SaleRecovery::Refused) note->setAside();
+  note->known(r && r->what != SaleRecovery::Refused);
   const Status closed = note->close();
   if (r && !closed) return closed;
   return r;
@@ -1157,46 +1203,80 @@ Result<BookedSale> bookSaleRecords(const SaleOrder& order, SaleFault& fault) {
   }
 
   // What the note still holds of an earlier booking (a disk that was full, a file that was
-  // refused, a take-back not yet booked) is settled first: it must not be written over.
-  Result<File> noteFile = openNote(order.terminal);
+  // refused, a take-back not yet booked) is settled first: it must not be written over. A
+  // note this program holds and left cleared holds nothing.
+  Result<NoteFile> noteFile = openNote(order.terminal);
   if (!noteFile) {
     fault = faultAt(noteFile.code(), noteName);
     return noteFile.status();
   }
-  const OpenDay day{true, order.journalName, order.salesDate, {}};
-  Result<RecoveredSale> before = settle(*noteFile, order.terminal, false, order.clock, day, fault);
-  if (!before) {
-    if (fault.code == ErrorCode::Ok) fault = faultAt(before.code(), noteName);
-    return before.status();
+  File& note = noteFile->file();
+  if (!noteFile->knownClear()) {
+    const OpenDay day{true, order.journalName, order.salesDate, {}};
+    Result<RecoveredSale> before = settle(note, order.terminal, false, order.clock, day, fault);
+    if (!before) {
+      noteFile->known(false);
+      if (fault.code == ErrorCode::Ok) fault = faultAt(before.code(), noteName);
+      return before.status();
+    }
+    if (before->what == SaleRecovery::Refused) {
+      noteFile->setAside();
+      fault = faultAt(ErrorCode::BadFile, noteName);
+      fault.refused = before->reason;
+      fault.keptAs = before->keptAs;
+      (void)noteFile->close();
+      return ErrorCode::BadFile;
+    }
   }
-  if (before->what == SaleRecovery::Refused) {
-    fault = faultAt(ErrorCode::BadFile, noteName);
-    fault.refused = before->reason;
-    fault.keptAs = before->keptAs;
-    (void)noteFile->close();
-    return ErrorCode::BadFile;
-  }
+  noteFile->known(false);
 
   // Tickets that did not print are noted before anything waits.
   if (isTakeBack(order)) {
-    const Status due = noteDue(*noteFile, order);
+    const Status due = noteDue(note, order);
     if (!due) {
       fault = faultAt(due.code(), noteName);
       return due;
     }
   }
-  Result<BookedSale> booked = Booking(*noteFile, order, fault).run();
+  Booking booking(note, order, fault);
+  Result<BookedSale> booked = booking.run();
+  // A take-back booked leaves the note cleared; a sale or refund leaves it "booked".
+  noteFile->known(booked && booking.noteCleared());
   // Every byte of the booking is flushed by now: it stands whatever the close says.
   (void)noteFile->close();
   return booked;
 }
 
 Status markSalePrinted(int terminal) {
-  Result<File> f = openNote(terminal);
+  Result<NoteFile> f = openNote(terminal);
   if (!f) return f.status();
-  const Status st = setPhase(*f, kNoSale);
+  const Status st = setPhase(f->file(), kNoSale);
+  f->known(st.isOk());
   const Status closed = f->close();
   return st ? closed : st;
+}
+
+void holdSaleNote(int terminal) {
+  HeldNote& held = heldNote();
+  if (held.holding && held.terminal != terminal) releaseSaleNote();
+  held.holding = true;
+  held.terminal = terminal;
+  if (held.file) return;
+  // Made now when missing, so that the first sale makes nothing in the data folder; when it
+  // cannot be (a note this station may not write), it is held from its first use.
+  const std::string name = saleNoteFileName(terminal);
+  Result<File> f = File::openLocked(name, OpenMode::Record, LockWait::Wait);
+  if (!f) return;
+  held.file = std::move(*f);
+  held.clear = false;
+}
+
+void releaseSaleNote() {
+  HeldNote& held = heldNote();
+  held.holding = false;
+  if (held.file) (void)held.file->close();
+  held.file.reset();
+  held.clear = false;
 }
 
 }  // namespace box

@@ -99,6 +99,8 @@ struct BookedSale {
   // tickets times price for each category.
   float amount = 0.0f;
   SaleTotals totals;
+  // The feature's seats sold per showing, as the booking left them.
+  SeatCounts seats{};
 };
 
 // Where a booking stopped: its code and, for a file that refused, that file's DOS name.
@@ -124,6 +126,16 @@ Result<BookedSale> bookSaleRecords(const SaleOrder& order, SaleFault& fault);
 
 // The sale's tickets (a refund's form) are all out: the note is cleared.
 Status markSalePrinted(int terminal = stationNumber());
+
+// A terminal holds its own note open and locked whole for its whole run: its bookings then
+// ask the file server nothing for the note but their writes, and a note it left cleared is
+// not read again. The note is taken (made when missing) at once and held until
+// releaseSaleNote, which the terminal calls before it starts the refund program (that
+// program books on the same note) and with the release of its lock file. Another station
+// reads the note only to finish a cut-off booking, under the feature's locks, which this
+// terminal never needs then.
+void holdSaleNote(int terminal);
+void releaseSaleNote();
 
 // What a start found in the note and did about it.
 enum class SaleRecovery {

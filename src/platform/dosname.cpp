@@ -165,22 +165,34 @@ std::string resolveDosPath(std::string_view dosName) {
   return resolveAndKeep(dosName, key);
 }
 
-int openDosPath(std::string_view dosName, int flags, mode_t mode, std::string& hostPath) {
+int openDosName(std::string_view dosName, std::string& hostPath,
+                const std::function<int(const std::string&, bool)>& open) {
   const std::string key = keyOf(dosName);
-  // A name found before is opened as it was found; an exclusive create asks the disk afresh.
-  if (std::optional<std::string> known = (flags & O_EXCL) != 0 ? std::nullopt : knownPath(key)) {
+  if (std::optional<std::string> known = knownPath(key)) {
     hostPath = *known;
-    // Not created under the old spelling: a file made anew in another spelling is found first.
-    const int fd = openPath(hostPath, flags & ~O_CREAT, mode);
+    const int fd = open(hostPath, true);
     if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
-    forgetPath(key);
+    forgetPath(key);  // renamed, removed or made anew in another spelling since
   }
   hostPath = resolveAndKeep(dosName, key);
-  const int fd = openPath(hostPath, flags, mode);
+  const int fd = open(hostPath, false);
   const int err = errno;
   if (fd >= 0) keepPath(key, hostPath);  // also a file this open created
   errno = err;
   return fd;
 }
+
+int openDosPath(std::string_view dosName, int flags, mode_t mode, std::string& hostPath) {
+  const std::string key = keyOf(dosName);
+  // An exclusive create asks the disk afresh.
+  if ((flags & O_EXCL) != 0) forgetPath(key);
+  return openDosName(dosName, hostPath, [&](const std::string& path, bool foundBefore) {
+    // A name found before is not created under its old spelling: a file made anew in another
+    // spelling meanwhile is found first.
+    return openPath(path, foundBefore ? flags & ~O_CREAT : flags, mode);
+  });
+}
+
+std::string dosNameKey(std::string_view dosName) { return keyOf(dosName); }
 
 }  // namespace box

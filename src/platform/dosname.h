@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,16 @@ std::string resolveDosPath(std::string_view dosName);
 // made anew in another spelling meanwhile is opened rather than given a twin. `hostPath`
 // gets the path opened, or last tried.
 int openDosPath(std::string_view dosName, int flags, mode_t mode, std::string& hostPath);
+// The same with an open of the caller's own (`open` takes the host path and whether it is the
+// path found before, and gives a descriptor, or -1 and errno): the path found before is tried
+// first, without a stat, and only an ENOENT or ENOTDIR from it looks the name up afresh for
+// one more try. An open may create a file only on the path looked up afresh.
+int openDosName(std::string_view dosName, std::string& hostPath,
+                const std::function<int(const std::string&, bool)>& open);
+
+// What a DOS name is known by in this process: the current directory and the name as
+// written (empty when the current directory cannot be told).
+std::string dosNameKey(std::string_view dosName);
 
 // Upper case as DOS folds names: only a-z change; code page 437 letters above 127 stay.
 inline char upperAscii(char c) {

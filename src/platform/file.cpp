@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "platform/dosname.h"
+#include "platform/keptfiles.h"
 #include "platform/replacing.h"
 #include "platform/syscalls.h"
 
@@ -245,12 +246,16 @@ File::~File() { releaseAll(); }
 
 File::File(File&& other) noexcept
     : fd_(other.fd_),
+      kept_(other.kept_),
+      spoiled_(other.spoiled_),
+      wrote_(other.wrote_),
       writable_(other.writable_),
       mode_(other.mode_),
       pos_(other.pos_),
       hostPath_(std::move(other.hostPath_)),
       locks_(std::move(other.locks_)) {
   other.fd_ = -1;
+  other.kept_ = nullptr;
   other.locks_.clear();
 }
 
@@ -258,62 +263,126 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     releaseAll();
     fd_ = other.fd_;
+    kept_ = other.kept_;
+    spoiled_ = other.spoiled_;
+    wrote_ = other.wrote_;
     writable_ = other.writable_;
     mode_ = other.mode_;
     pos_ = other.pos_;
     hostPath_ = std::move(other.hostPath_);
     locks_ = std::move(other.locks_);
     other.fd_ = -1;
+    other.kept_ = nullptr;
     other.locks_.clear();
   }
   return *this;
 }
 
+namespace {
+
+// The open of one mode on a host path: -1 and errno on failure. Only an open allowed to
+// create (`mayCreate`) makes a missing file, and says so in `created`. Close-on-exec: a child
+// or a restarted program must not inherit our open files, because an inherited descriptor
+// would keep our locks alive after we released them.
+int openInMode(const std::string& path, OpenMode mode, bool mayCreate, bool& created,
+               bool& writable) {
+  const int base = O_CLOEXEC | O_NOCTTY;
+  created = false;
+  writable = true;
+  int flags = 0;
+  switch (mode) {
+    case OpenMode::Input: {
+      // Read-write when allowed: only a write lock excludes a DOS station's lock on a server.
+      const int fd = openInSite(path, base | O_RDWR, 0);
+      if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM)) return fd;
+      writable = false;
+      return openInSite(path, base | O_RDONLY, 0);
+    }
+    case OpenMode::Output: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case OpenMode::Append:
+      flags = O_WRONLY | O_CREAT;
+      break;  // no O_APPEND: the end is read
+              // under the lock
+    case OpenMode::Record: flags = O_RDWR | O_CREAT; break;
+  }
+  if (!mayCreate) return openInSite(path, base | (flags & ~O_CREAT), 0);
+  return openOrCreate(path, base | flags, 0666, created);
+}
+
+}  // namespace
+
 Result<File> File::open(std::string_view dosName, OpenMode mode, Sharing sharing) {
-  return openHost(resolveDosPath(dosName), mode, sharing);
+  // A file this program keeps open is taken again without a word to the server.
+  const std::string key =
+      keepingFilesOpen() && mode != OpenMode::Output ? KeptAccess::key(dosName, mode) : "";
+  File f;
+  bool missing = false;
+  if (!key.empty() && KeptAccess::take(key, f, missing)) return f;
+  if (missing && mode == OpenMode::Input) return ErrorCode::FileNotFound;
+  f.mode_ = mode;
+  bool created = false;
+  bool writable = true;
+  const int fd = openDosName(dosName, f.hostPath_, [&](const std::string& path, bool foundBefore) {
+    return openInMode(path, mode, !foundBefore, created, writable);
+  });
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT && mode == OpenMode::Input) KeptAccess::noteMissing(key, f.hostPath_);
+    return codeFromErrno(err, IoContext::Open);
+  }
+  f.fd_ = fd;
+  f.writable_ = writable;
+  // A descriptor that may write is no folder (that open fails); one that only reads is
+  // looked at. On either error f's destructor closes the descriptor.
+  if (!writable || created || sharing == Sharing::Private) {
+    struct stat st {};
+    if (sys::fstat(fd, &st) < 0) return codeFromErrno(errno, IoContext::Open);
+    if (S_ISDIR(st.st_mode)) return ErrorCode::PathAccess;
+    if (created || sharing == Sharing::Private)
+      giveSiteRights(fd, f.hostPath_, st, sharing, created);
+  }
+  if (!key.empty()) KeptAccess::keep(key, f);
+  return f;
 }
 
 Result<File> File::openHost(std::string hostPath, OpenMode mode, Sharing sharing) {
   File f;
   f.hostPath_ = std::move(hostPath);
   f.mode_ = mode;
-  // Close-on-exec: a child or a restarted program must not inherit our open files, because
-  // an inherited descriptor would keep our locks alive after we released them.
-  const int base = O_CLOEXEC | O_NOCTTY;
-  const std::string& path = f.hostPath_;
-  int fd = -1;
   bool created = false;
-  switch (mode) {
-    case OpenMode::Input:
-      // Read-write when allowed: only a write lock excludes a DOS station's lock on a server.
-      fd = openInSite(path, base | O_RDWR, 0);
-      if (fd >= 0) {
-        f.writable_ = true;
-      } else if (errno == EACCES || errno == EROFS || errno == EPERM) {
-        fd = openInSite(path, base | O_RDONLY, 0);
-      }
-      break;
-    case OpenMode::Output:
-      fd = openOrCreate(path, base | O_WRONLY | O_CREAT | O_TRUNC, 0666, created);
-      f.writable_ = true;
-      break;
-    case OpenMode::Append:  // no O_APPEND: appends go to the end read under the lock
-      fd = openOrCreate(path, base | O_WRONLY | O_CREAT, 0666, created);
-      f.writable_ = true;
-      break;
-    case OpenMode::Record:
-      fd = openOrCreate(path, base | O_RDWR | O_CREAT, 0666, created);
-      f.writable_ = true;
-      break;
-  }
+  const int fd = openInMode(f.hostPath_, mode, true, created, f.writable_);
   if (fd < 0) return codeFromErrno(errno, IoContext::Open);
   f.fd_ = fd;
-  // On either error f's destructor closes the descriptor.
   struct stat st {};
   if (sys::fstat(fd, &st) < 0) return codeFromErrno(errno, IoContext::Open);
   if (S_ISDIR(st.st_mode)) return ErrorCode::PathAccess;
-  if (created || sharing == Sharing::Private) giveSiteRights(fd, path, st, sharing, created);
+  if (created || sharing == Sharing::Private) giveSiteRights(fd, f.hostPath_, st, sharing, created);
   return f;
+}
+
+void File::keepWithoutFolderCheck() { KeptAccess::checksItself(*this); }
+
+void File::forgetInChild() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  kept_ = nullptr;
+  locks_.clear();
+}
+
+void File::doNotKeep() {
+  if (kept_ != nullptr) KeptAccess::pathGone(hostPath_);
+}
+
+void File::spoil(int err) {
+  // A lock another station holds, or a wait cut short, leaves the open as good as it was.
+  if (err != EAGAIN && err != EACCES && err != EINTR) spoiled_ = true;
+}
+
+int File::endDescriptor() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (kept_ != nullptr && KeptAccess::giveBack(*this)) return 0;
+  return sys::close(fd);
 }
 
 Result<File> File::openLocked(std::string_view dosName, OpenMode mode, LockWait wait,
@@ -356,7 +425,10 @@ Status File::lockRange(std::uint64_t start, std::uint64_t len, LockWait wait) {
       rc = sys::fcntlLock(fd_, F_OFD_SETLKW, &fl);
     } while (rc < 0 && errno == EINTR);  // a signal interrupts the wait, not the intent
   }
-  if (rc < 0) return codeFromErrno(errno, IoContext::Lock);
+  if (rc < 0) {
+    spoil(errno);
+    return codeFromErrno(errno, IoContext::Lock);
+  }
   locks_.push_back(LockEntry{start, len});
   return Status::ok();
 }
@@ -373,6 +445,7 @@ Status File::unlockEntry(std::size_t index) {
     struct flock fl =
         makeLock(F_UNLCK, part.first, part.second == kEnd ? 0 : part.second - part.first);
     if (sys::fcntlLock(fd_, F_OFD_SETLK, &fl) < 0 && result.isOk()) {
+      spoiled_ = true;
       result = codeFromErrno(errno, IoContext::Lock);
     }
   }
@@ -381,12 +454,25 @@ Status File::unlockEntry(std::size_t index) {
 
 Status File::lockWhole(LockWait wait) { return lockRange(0, 0, wait); }
 
+Result<bool> File::lockedElsewhere() {
+  if (fd_ < 0) return ErrorCode::BadFile;
+  struct flock fl = makeLock(writable_ ? F_WRLCK : F_RDLCK, 0, 0);
+  if (sys::fcntlLock(fd_, F_OFD_GETLK, &fl) < 0) {
+    spoil(errno);
+    return codeFromErrno(errno, IoContext::Lock);
+  }
+  return fl.l_type != F_UNLCK;
+}
+
 // The whole file covers every range this File locked; nothing to do when it holds none.
 Status File::unlockAll() {
   if (locks_.empty()) return Status::ok();
   locks_.clear();
   struct flock fl = makeLock(F_UNLCK, 0, 0);
-  if (sys::fcntlLock(fd_, F_OFD_SETLK, &fl) < 0) return codeFromErrno(errno, IoContext::Lock);
+  if (sys::fcntlLock(fd_, F_OFD_SETLK, &fl) < 0) {
+    spoiled_ = true;  // a lock it may still hold must not be lent out again
+    return codeFromErrno(errno, IoContext::Lock);
+  }
   return Status::ok();
 }
 
@@ -423,9 +509,9 @@ Result<std::string> File::readRest(std::size_t maxBytes) {
   for (;;) {
     const Result<std::size_t> n = read(buf);
     if (!n) return n.code();
-    if (*n == 0) return text;
     text.append(reinterpret_cast<const char*>(buf.data()), *n);
     if (text.size() > maxBytes) return ErrorCode::RecordOverflow;
+    if (*n < buf.size()) return text;  // a short read from a file is its end
   }
 }
 
@@ -437,10 +523,13 @@ Result<std::size_t> File::readAt(std::uint64_t off, std::span<std::uint8_t> buf)
         sys::pread(fd_, buf.data() + done, buf.size() - done, static_cast<off_t>(off + done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      spoil(errno);
       return codeFromErrno(errno, IoContext::Read);
     }
-    if (n == 0) break;
     done += static_cast<std::size_t>(n);
+    // A read of a file comes back short only at its end: asking again would be one more
+    // request to a file server for nothing.
+    if (n == 0 || done < buf.size()) break;
   }
   return done;
 }
@@ -448,12 +537,14 @@ Result<std::size_t> File::readAt(std::uint64_t off, std::span<std::uint8_t> buf)
 Status File::writeAt(std::uint64_t off, std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) return ErrorCode::BadFile;
   if (!writable_) return ErrorCode::AccessDenied;
+  wrote_ = true;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n =
         sys::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(off + done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      spoil(errno);
       return codeFromErrno(errno, IoContext::Write);
     }
     if (n == 0) return ErrorCode::DiskFull;
@@ -487,20 +578,33 @@ Status File::writeAt(std::uint64_t off, std::string_view bytes) {
 Status File::write(std::string_view bytes) { return write(asBytes(bytes)); }
 
 Result<std::uint64_t> File::size() {
+  bool named = true;
+  return sizeIfStillNamed(named);
+}
+
+Result<std::uint64_t> File::sizeIfStillNamed(bool& stillNamed) {
   if (fd_ < 0) return ErrorCode::BadFile;
   struct stat st {};
-  if (sys::fstat(fd_, &st) < 0) return codeFromErrno(errno, IoContext::Read);
+  if (sys::fstat(fd_, &st) < 0) {
+    spoil(errno);
+    return codeFromErrno(errno, IoContext::Read);
+  }
+  stillNamed = st.st_nlink > 0;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 Status File::truncate(std::uint64_t length) {
   if (fd_ < 0) return ErrorCode::BadFile;
   if (!writable_) return ErrorCode::AccessDenied;
+  wrote_ = true;
   int rc;
   do {
     rc = sys::ftruncate(fd_, static_cast<off_t>(length));
   } while (rc < 0 && errno == EINTR);
-  if (rc < 0) return codeFromErrno(errno, IoContext::Write);
+  if (rc < 0) {
+    spoil(errno);
+    return codeFromErrno(errno, IoContext::Write);
+  }
   return Status::ok();
 }
 
@@ -509,6 +613,7 @@ Status File::sync() {
   if (!writable_) return Status::ok();
   if (sys::fdatasync(fd_) < 0) {
     if (errno == EINVAL || errno == EROFS) return Status::ok();  // a file that cannot be synced
+    spoil(errno);
     return codeFromErrno(errno, IoContext::Write);
   }
   return Status::ok();
@@ -517,15 +622,13 @@ Status File::sync() {
 void File::releaseAll() {
   if (fd_ < 0) return;
   (void)unlockAll();
-  sys::close(fd_);
-  fd_ = -1;
+  (void)endDescriptor();
 }
 
 Status File::close() {
   if (fd_ < 0) return Status::ok();
   Status result = unlockAll();
-  const int rc = sys::close(fd_);
-  fd_ = -1;
+  const int rc = endDescriptor();
   // A failed close can report a write the server lost (NFS, SMB).
   if (rc < 0 && errno != EINTR && result.isOk()) result = codeFromErrno(errno, IoContext::Write);
   return result;
@@ -590,6 +693,7 @@ Result<int> openReplacement(const std::string& path, Sharing sharing, std::strin
 }
 
 Status renameReplacement(const std::string& temp, const std::string& path) {
+  KeptAccess::pathGone(path);
   if (sys::rename(temp.c_str(), path.c_str()) < 0) {
     const int err = errno;
     sys::unlink(temp.c_str());
@@ -614,7 +718,17 @@ Status replaceFile(std::string_view dosName, std::string_view bytes, Sharing sha
 
 Status removeFile(std::string_view dosName) {
   const std::string path = resolveDosPath(dosName);
+  KeptAccess::pathGone(path);
   if (sys::unlink(path.c_str()) < 0) return codeFromErrno(errno, IoContext::Remove);
+  return Status::ok();
+}
+
+Status renameFile(std::string_view fromDosName, std::string_view toDosName) {
+  const std::string from = resolveDosPath(fromDosName);
+  const std::string to = resolveDosPath(toDosName);
+  KeptAccess::pathGone(from);
+  KeptAccess::pathGone(to);
+  if (sys::rename(from.c_str(), to.c_str()) < 0) return codeFromErrno(errno, IoContext::Write);
   return Status::ok();
 }
 

@@ -54,6 +54,8 @@ enum class IoContext { Open, Lock, Read, Write, Remove, DeviceOpen, DeviceWrite 
 // The one errno -> code table of the file and device layer.
 ErrorCode codeFromErrno(int err, IoContext ctx);
 
+struct KeptEntry;  // one open kept by keepFilesOpen
+
 class File {
  public:
   File() = default;
@@ -74,6 +76,17 @@ class File {
                                  Sharing sharing = Sharing::Site);
 
   bool isOpen() const { return fd_ >= 0; }
+  // Whether this open came from the files a program keeps open (keepFilesOpen).
+  bool kept() const { return kept_ != nullptr; }
+  // This open is not given back to the kept files when it ends but closed: the name it was
+  // opened by now names another file (this program renamed it).
+  void doNotKeep();
+  // In a child forked from this program: the child's copy of the descriptor is closed and
+  // forgotten, the open file and its locks left to the parent (an unlock would be its).
+  void forgetInChild();
+  // While kept, its folder need not be asked about: its user tells at each use whether the
+  // name still finds it (sizeIfStillNamed), as the journal does under its lock.
+  void keepWithoutFolderCheck();
   const std::string& hostPath() const { return hostPath_; }
   int fd() const { return fd_; }
   OpenMode mode() const { return mode_; }
@@ -88,6 +101,9 @@ class File {
   // Releases that range; bytes still covered by the whole-file lock stay locked.
   Status unlockRecords(int r1, int r2);
   bool holdsLocks() const { return !locks_.empty(); }
+  // Whether another open file (this program's or another station's) holds a lock that would
+  // refuse a whole-file lock of this one; takes none.
+  Result<bool> lockedElsewhere();
 
   // Sequential read from the current position; 0 at the end.
   Result<std::size_t> read(std::span<std::uint8_t> buf);
@@ -103,7 +119,11 @@ class File {
   // whole-file lock first when others append too). Others: at the current position.
   Status write(std::span<const std::uint8_t> bytes);
   Status write(std::string_view bytes);
+  // The size as the file server has it now (one request).
   Result<std::uint64_t> size();
+  // Whether the file is still in its folder under some name (it was not removed, nor
+  // replaced by another file renamed over it), and its size; one request.
+  Result<std::uint64_t> sizeIfStillNamed(bool& stillNamed);
   // Cuts the file to `length` bytes.
   Status truncate(std::uint64_t length);
   // Makes what was written durable; done before a commit releases its locks.
@@ -120,8 +140,15 @@ class File {
   Status unlockEntry(std::size_t index);
   Status unlockAll();
   void releaseAll();
+  // Ends the descriptor: given back to the kept files, or closed. The close's result.
+  int endDescriptor();
+  void spoil(int err);
+  friend struct KeptAccess;
 
   int fd_ = -1;
+  KeptEntry* kept_ = nullptr;
+  bool spoiled_ = false;  // a call on it failed: closed, not kept, when it ends
+  bool wrote_ = false;
   bool writable_ = false;
   OpenMode mode_ = OpenMode::Input;
   std::uint64_t pos_ = 0;
@@ -172,6 +199,46 @@ bool leadsOutOfSite(std::string_view dosName);
 
 // Deletes a file (53 when missing).
 Status removeFile(std::string_view dosName);
+// Renames a file of the site, DOS names both (53 when it is missing).
+Status renameFile(std::string_view fromDosName, std::string_view toDosName);
 bool fileExists(std::string_view dosName);
+
+// ---- Files kept open ----
+//
+// A program that works on the same few files all day on a network share (the terminal) keeps
+// them open between its uses of them: an open of a name it opened before, in the same mode,
+// takes that open again, with no request to the file server for the name, and the end of a
+// use gives it back unlocked instead of closing it. Locks are never kept: each use takes and
+// releases its own. A file kept open is still the one its name found as long as nothing in its
+// folder was made, removed, renamed or replaced since, which one request for the folder tells
+// (checkKeptFiles); a folder that changed has its kept files closed, and the next open finds
+// each name afresh. A name found missing is known missing the same way. Keeping is off unless
+// a program turns it on; without it every open and close reaches the server as before. The
+// kept files are those of the folder the program works in when it turns keeping on; a check
+// that finds it working in another lets them all go.
+void keepFilesOpen(bool on);
+bool keepingFilesOpen();
+// One request for each folder that holds kept files: the kept files and what was read of them
+// in a folder whose entries changed are let go. Nothing without keeping.
+void checkKeptFiles();
+// What was read of kept files (readWholeKept) and what other layers keep beside it
+// (keptContentGeneration) is read afresh from here on.
+void forgetKeptContents();
+// Closes every kept file; a file in use is closed when its use ends.
+void closeKeptFiles();
+// Changes whenever what was read of kept files is to be read afresh: a content a program
+// keeps in memory beside its kept files is good while this stays the same.
+std::uint64_t keptContentGeneration();
+
+// How a program that keeps its files open may answer a read of a whole small file from what
+// it read of it before.
+enum class KeptRead {
+  Folder,  // while its folder is unchanged (checkKeptFiles) and no content was forgotten
+  Asked,   // after asking the file server whether this file changed (one request); a change
+           // forgets every kept content, as a new sales day does
+};
+// A whole file of at most `maxBytes` (a longer one is RecordOverflow), read once while its
+// copy stays good. Without keeping, it is opened and read whole each time.
+Result<std::string> readWholeKept(std::string_view dosName, std::size_t maxBytes, KeptRead how);
 
 }  // namespace box

@@ -43,6 +43,11 @@ enum class Sys : int {
   Count_
 };
 inline constexpr std::size_t kSysCount = static_cast<std::size_t>(Sys::Count_);
+// The calls by name, in the order above, for the benchmarks' counts.
+inline constexpr std::array<std::string_view, kSysCount> kSysNames = {
+    "open",  "close",     "read",      "pread",     "write",   "pwrite",  "fstat",
+    "stat",  "fcntl",     "fdatasync", "unlink",    "opendir", "readdir", "poll",
+    "ioctl", "tcgetattr", "tcsetattr", "ftruncate", "rename",  "access"};
 
 namespace sys {
 // Thin wrappers: same contract as the call they are named after (-1 and errno on failure).
@@ -57,6 +62,8 @@ ssize_t read(int fd, void* buf, std::size_t n);
 ssize_t pread(int fd, void* buf, std::size_t n, off_t off);
 ssize_t write(int fd, const void* buf, std::size_t n);
 ssize_t pwrite(int fd, const void* buf, std::size_t n, off_t off);
+// The file's attributes as the file server has them now, never a cached answer (statx with
+// AT_STATX_FORCE_SYNC): one request to a network share. Also for a folder held by O_PATH.
 int fstat(int fd, struct stat* st);
 int stat(const char* path, struct stat* st);
 int fcntlLock(int fd, int cmd, struct flock* lock);  // F_OFD_SETLK, F_OFD_SETLKW, F_OFD_GETLK

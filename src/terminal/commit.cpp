@@ -205,6 +205,7 @@ std::optional<Continuation> bookRecords(CommitRun& run) {
   Result<BookedSale> booked = bookSaleRecords(order, fault);
   if (booked) {
     run.booked = *booked;
+    st.bookedSeats = booked->seats;
     return std::nullopt;
   }
   if (fault.code == ErrorCode::InvalidArgument && fault.file.empty())
@@ -400,7 +401,15 @@ TicketDate ticketDate(const std::string& salesDate) {
 }
 
 void readAdvertLines(int feature, std::array<std::string, 3>& lines) {
-  Result<File> f = File::open("data\\ADMSG" + std::to_string(feature) + ".TXT", OpenMode::Input);
+  const std::string name = "data\\ADMSG" + std::to_string(feature) + ".TXT";
+  // The message is a few lines: read once while its folder is unchanged.
+  if (Result<std::string> kept = readWholeKept(name, 32768, KeptRead::Folder); kept) {
+    applyAdvertLines(lines, *kept);
+    return;
+  } else if (kept.code() != ErrorCode::RecordOverflow) {
+    return;
+  }
+  Result<File> f = File::open(name, OpenMode::Input);
   if (!f) return;
   // Only three lines are printed and a line is cut at 32 KiB, so a huge file is not read on.
   std::string bytes;

@@ -9,6 +9,7 @@
 #include "datafiles/counters.h"
 #include "datafiles/feature.h"
 #include "datafiles/journal.h"
+#include "datafiles/salerecord.h"
 #include "datafiles/schedule.h"
 #include "datafiles/termlock.h"
 #include "platform/file.h"
@@ -33,10 +34,13 @@ Status acquireTerminalLock(TerminalContext& ctx) {
   Result<TerminalLock> lock = TerminalLock::acquire();
   if (!lock) return lock.status();
   ctx.lock = std::make_unique<TerminalLock>(std::move(*lock));
+  // The terminal's own sale note is held beside its lock for the run.
+  holdSaleNote(stationNumber());
   return Status::ok();
 }
 
 void releaseTerminalLock(TerminalContext& ctx) {
+  releaseSaleNote();  // the note goes with the lock: a day start may settle it now
   if (!ctx.lock) return;
   (void)ctx.lock->release();
   ctx.lock.reset();
@@ -110,7 +114,13 @@ Status loadScheduleInto(TerminalContext& ctx) {
 bool refreshSeats(TerminalContext& ctx) {
   TerminalState& st = ctx.state;
   SeatCounts sold{};
-  if (!checkLibrary(ctx, readSeats(st.currentFeature, sold))) return false;
+  if (st.bookedSeats) {
+    // Just booked by this terminal: the sale's own figures, read under its locks.
+    sold = *st.bookedSeats;
+    st.bookedSeats.reset();
+  } else if (!checkLibrary(ctx, readSeats(st.currentFeature, sold, false))) {
+    return false;
+  }
   const Showing* sh = currentShowingOf(st);
   std::int16_t capacity = sh != nullptr ? sh->seatCapacity : 0;
   st.seatsSold = sh != nullptr ? sold[static_cast<std::size_t>(st.currentShowing - 1)] : 0;

@@ -9,6 +9,7 @@
 #include "datafiles/feature.h"
 #include "datafiles/journal.h"
 #include "datafiles/mask.h"
+#include "datafiles/salerecord.h"
 #include "datafiles/station.h"
 #include "datafiles/termlock.h"
 #include "platform/device.h"
@@ -155,6 +156,7 @@ Continuation refunds(TerminalContext& ctx) {
     deleteSystemUp();
   }
   if (ctx.ending) return *ctx.ending;
+  releaseSaleNote();  // the refund program books on the same note
   runOutside(ctx, "retka1");
   return Continuation::restart();
 }
@@ -391,6 +393,10 @@ Continuation perform(TerminalContext& ctx, Step step) {
 
 RunEnd runTerminalOnce(Console& console, const BuildTraits& traits,
                        const std::vector<std::string>& args) {
+  // Every value is read again at a restart: the files kept open are asked about once, and
+  // nothing read of them before is taken as it was.
+  checkKeptFiles();
+  forgetKeptContents();
   TerminalContext ctx(console, traits, args);
   // Whatever the run drew is on the screen before it waits for a lock or a device.
   setBeforeBlockingWait([&console] { console.refresh(); });
@@ -425,6 +431,8 @@ int runTerminal(TerminalBuild build, int argc, char** argv) {
     return 1;
   }
   const BuildTraits& traits = buildTraits(build);
+  // The terminal works on the same few files all day: they stay open between sales.
+  keepFilesOpen(true);
   RunEnd end = RunEnd::Restart;
   try {
     while ((end = runTerminalOnce(*console, traits, args)) == RunEnd::Restart) {

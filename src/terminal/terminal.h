@@ -19,6 +19,7 @@
 
 #include "console/console.h"
 #include "datafiles/config.h"
+#include "datafiles/counters.h"
 #include "datafiles/numbering.h"
 #include "datafiles/schedule.h"
 #include "platform/clock.h"
@@ -94,6 +95,9 @@ struct TerminalState {
   std::string showTimeText;
 
   // Seats of the current showing.
+  // The feature's seats as the last sale of this run booked them, for the screen drawn after
+  // it; read from the file otherwise.
+  std::optional<SeatCounts> bookedSeats;
   std::int16_t seatsSold = 0;
   std::int16_t seatsRemaining = 0;
   std::int16_t percentSold = 0;

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "datafiles/mask.h"
+#include "platform/file.h"
 #include "platform/process.h"
 #include "terminal/parts.h"
 #include "terminal/termdata.h"
@@ -129,6 +130,8 @@ Continuation tick(TerminalContext& ctx) {
     if (st.tickCounter >= 2) {
       bool wasRunning = ctx.timer.running();
       stopTimer(ctx);
+      // One request tells whether a file kept open was replaced meanwhile.
+      checkKeptFiles();
       drawSeatDisplay(ctx);
       if (wasRunning) startTimer(ctx);
       if (ctx.ending) return *ctx.ending;

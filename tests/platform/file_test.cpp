@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "platform/dosname.h"
@@ -250,14 +251,22 @@ TEST_F(Files, InputFallsBackToReadOnlyWithAReadLock) {
   EXPECT_EQ(*lockConflict("ro.dat"), true);
 }
 
+// A read-write open cannot be a folder (it fails); a read-only one is looked at.
 TEST_F(Files, OpenWhoseFolderCheckFailsGivesTheErrorAndClosesTheFile) {
   put("d.dat", "abc");
   FaultInjector inject;
+  inject.failOnce(Sys::Open, 1, EACCES);  // read-only for this station
   inject.failOnce(Sys::Fstat, 1, EIO);
   EXPECT_EQ(File::open("d.dat", OpenMode::Input).code(), ErrorCode::DeviceIo);
-  EXPECT_EQ(inject.calls(Sys::Open), 1);
+  EXPECT_EQ(inject.calls(Sys::Open), 2);
   EXPECT_EQ(inject.calls(Sys::Close), 1);
   EXPECT_EQ(get("d.dat"), "abc");
+}
+
+TEST_F(Files, AFolderIsNoFileInAnyMode) {
+  std::filesystem::create_directory("dir.dat");
+  for (OpenMode m : {OpenMode::Input, OpenMode::Append, OpenMode::Record, OpenMode::Output})
+    EXPECT_EQ(File::open("dir.dat", m).code(), ErrorCode::PathAccess) << static_cast<int>(m);
 }
 
 TEST_F(Files, InputOpensReadWriteForWriteLocks) {

@@ -297,10 +297,11 @@ class DayWithSaleNote : public DayStart {
     std::array<float, 6> before{};
     for (int c = 1; c <= 6; ++c)
       before[c - 1] = single("data/TICKNUM.DAT", ticketNumberRecord(1, c));
-    const auto numbersAsBefore = [&] {
+    // The sale's numbers go out with its mark, before its journal lines.
+    const auto numbersMovedOn = [&] {
       for (int c = 1; c <= 6; ++c)
-        if (single("data/TICKNUM.DAT", ticketNumberRecord(1, c)) != before[c - 1]) return false;
-      return true;
+        if (single("data/TICKNUM.DAT", ticketNumberRecord(1, c)) != before[c - 1]) return true;
+      return false;
     };
     for (int cut = 1; cut <= 60; ++cut) {
       put("data/JOURNAL/20260313.JNL", "");
@@ -312,7 +313,11 @@ class DayWithSaleNote : public DayStart {
         SaleFault fault;
         if (bookSaleRecords(order_, fault)) break;
       }
-      if (get("data/JOURNAL/20260313.JNL").size() > 0 && numbersAsBefore()) return;
+      // Its lines are out and its note still counts: no counter is booked yet.
+      const std::string note = get("data/SALE" + std::to_string(terminal) + ".DAT");
+      if (get("data/JOURNAL/20260313.JNL").size() > 0 && !note.empty() && note[0] == 'W' &&
+          numbersMovedOn())
+        return;
     }
     FAIL() << "no cut leaves the sale pending after its journal lines";
   }

@@ -172,6 +172,20 @@ TEST_F(CutOff, ABookingCutOffIsFinishedExactlyWhoeverBooksTheShowingBeforeItStar
     SCOPED_TRACE(c.what);
     const SaleOrder first = order(1, c.first, c.firstCounts);
     const SaleOrder second = order(2, c.second, c.secondCounts);
+    // The writes of terminal 1's booking whole: every one of them up to its note saying it is
+    // booked is cut at below; it stands without the clearing of its mark (and of a
+    // take-back's note) after that.
+    long writes = 0;
+    {
+      reset();
+      SaleFault fault;
+      ASSERT_TRUE(bookSaleRecords(order(1, Movement::Sale, {2, 0, 3, 0, 0, 0}), fault));
+      ASSERT_TRUE(markSalePrinted(1));
+      FaultInjector count;
+      ASSERT_TRUE(bookSaleRecords(first, fault));
+      writes = count.calls(Sys::Pwrite);
+    }
+    const long needed = writes - (c.first == Movement::TakeBack ? 2 : 1);
     int cuts = 0;
     for (int cut = 1; cut < 60 && !HasFailure(); ++cut) {
       bool past = false;  // terminal 1's booking got past its last write
@@ -206,7 +220,7 @@ TEST_F(CutOff, ABookingCutOffIsFinishedExactlyWhoeverBooksTheShowingBeforeItStar
       }
       if (past) break;
     }
-    EXPECT_GT(cuts, 10) << "a booking writes more than that";
+    EXPECT_EQ(cuts, needed) << "of " << writes << " writes";
   }
 }
 

@@ -1,6 +1,13 @@
 // Requests the real terminal makes of a file server: vendr1 on the slow share, selling a sale
 // of four tickets and waiting at the sale screen. The bounds are the figures of today's
 // terminal: a change that adds requests fails here, and one that removes them lowers them.
+//
+// A sale after the first: the journal pointer asked about (1), the ticket-number range locked,
+// read, written with the mark and the numbers, flushed, its mark cleared and unlocked (6), the
+// journal locked, its end asked, the lines written, flushed and unlocked (5), seats and
+// attendance each locked, read, written, flushed and unlocked (10), the terminal totals
+// written and flushed (2), the note written "counting" and flushed, "booked" and flushed, and
+// cleared once the tickets are out (5), and the description probe (1).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,12 +34,12 @@ using test::SlowShare;
 
 // A sale of four tickets, from the space bar until the terminal is back at the sale screen
 // with the tickets printed, counted as the share counts: every part of a name looked up is a
-// request. The first sale of a day also makes the day's journal and the sale note, each
-// given the site's group and rights. To come down to 30.
-constexpr std::uint64_t kFirstSaleRequestsAtMost = 287;
-constexpr std::uint64_t kSaleRequestsAtMost = 249;
-// One tick of the sale screen's one-second timer (the seat refresh). To come down to 4.
-constexpr std::uint64_t kIdleRequestsPerSecondAtMost = 12;
+// request. The first sale of a run also opens the files it keeps open, and the first of a
+// day makes the day's journal, given the site's group and rights.
+constexpr std::uint64_t kFirstSaleRequestsAtMost = 100;
+constexpr std::uint64_t kSaleRequestsAtMost = 30;
+// One tick of the sale screen's one-second timer: its folder asked about, the seats read.
+constexpr std::uint64_t kIdleRequestsPerSecondAtMost = 2;
 
 const std::string kTicketMark = "ADULT $ 6.50 - # ";
 
@@ -74,9 +81,14 @@ class TerminalOnShare : public ::testing::Test {
   std::unique_ptr<PtyProcess> terminal_;
 };
 
+// The sale screen ticks before the first sale, as it does at a desk (its first tick finds
+// the lock file and the note the terminal's first start made), and again before the third.
 TEST_F(TerminalOnShare, AFourTicketSaleStaysWithinItsRequests) {
   PtyProcess& t = *terminal_;
-  for (int sale = 1; sale <= 2; ++sale) {
+  for (int sale = 1; sale <= 3; ++sale) {
+    if (sale != 2) {
+      ASSERT_TRUE(nextTick());
+    }
     ASSERT_TRUE(test::enterSale(t, {kKeyF1, kKeyF1, kKeyF1, kKeyF1}, 26.0f, 20000)) << t.dump();
     // While a sale is typed the seat refresh rests, and the commit stops the timer and starts
     // it again when the sale is done: the count below holds the sale alone.

@@ -17,6 +17,7 @@
 #include "console/memconsole.h"
 #include "datafiles/counters.h"
 #include "datafiles/refundtally.h"
+#include "datafiles/salerecord.h"
 #include "datafiles/termlock.h"
 #include "platform/syscalls.h"
 #include "printing/buildtraits.h"
@@ -215,13 +216,16 @@ int runStation(const fs::path& dir, int station, double seconds, unsigned seed, 
     return write(log, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   };
 
-  // A terminal holds its lock file for its whole run.
+  // A terminal holds its lock file for its whole run, its sale note beside it, and keeps the
+  // files of its sales open between them.
+  keepFilesOpen(true);
   Result<TerminalLock> lock = TerminalLock::acquire();
   if (!lock) {
     std::fprintf(stderr, "station %d: terminal lock refused (%d)\n", station,
                  codeNumber(lock.code()));
     return 1;
   }
+  holdSaleNote(station);
 
   SaleStation terminal(station);
   MemConsole& console = terminal.console();
