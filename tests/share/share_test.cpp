@@ -255,7 +255,6 @@ TEST_F(Share, AProcessKilledWhileItWaitsForALockEnds) {
   close(mine);
 }
 
-
 // A share holding writes as a file server's cache does: readers see them at once, only a flush
 // of their file puts them on its disk, and a power cut keeps or loses each one not flushed.
 TEST_F(Share, HeldWritesAreReadBackAndOnlyFlushedOnesSurviveAPowerCut) {

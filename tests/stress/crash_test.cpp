@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <map>
 #include <random>
@@ -110,8 +111,9 @@ std::vector<std::string> disagreements(const Site& site, const std::vector<Journ
 
 // Whether the journal holds every commit that came back to its station: each station's lines,
 // in order, are its logged commits in their order, every one that came back and of each one
-// cut off either nothing or the whole of it, a cut-off sale perhaps followed by the take-back
-// of its tickets not printed. A sale that came back has printed its tickets.
+// cut off either nothing or the whole of it. A sale may be followed by the take-back of its
+// tickets not printed, logged or not (the station may have been killed before it logged it).
+// A sale that came back has printed its tickets.
 std::vector<std::string> unjournalled(const Site& site, const std::vector<JournalLine>& lines) {
   std::vector<std::string> out;
   const auto same = [](const JournalLine& a, const JournalLine& b) {
@@ -136,16 +138,15 @@ std::vector<std::string> unjournalled(const Site& site, const std::vector<Journa
           continue;
         std::size_t q = p + want.size();
         next.insert(q);
-        while (!op.done && !op.refund && q < mine.size() && mine[q].refund &&
-               mine[q].feature == op.feature && mine[q].showing == op.showing &&
+        while (!op.refund && q < mine.size() && mine[q].refund && mine[q].feature == op.feature &&
+               mine[q].showing == op.showing &&
                mine[q].qty <= op.qty[static_cast<std::size_t>(mine[q].category - 1)])
           next.insert(++q);
       }
       if (next.empty())
-        out.push_back("station " + std::to_string(k) + ": its " +
-                      (op.refund ? "refund" : "sale") + " of feature " +
-                      std::to_string(op.feature) + " showing " + std::to_string(op.showing) +
-                      " (commit " + std::to_string(i + 1) +
+        out.push_back("station " + std::to_string(k) + ": its " + (op.refund ? "refund" : "sale") +
+                      " of feature " + std::to_string(op.feature) + " showing " +
+                      std::to_string(op.showing) + " (commit " + std::to_string(i + 1) +
                       " of its log) came back but is not in the journal");
       at = std::move(next);
     }
@@ -251,9 +252,10 @@ int powerCuts() {
   return v > 0 ? v : 12;
 }
 
-// Stations selling and refunding on a share whose server holds every write until its file is
-// flushed, as a file server's cache does; at a random moment all are killed with SIGKILL and
-// the server loses power, keeping or losing each write not flushed yet. Then each station
+// Stations selling, refunding and taking back tickets a failing printer did not print, on a
+// share whose server holds every write until its file is flushed, as a file server's cache
+// does; at a random moment all are killed with SIGKILL and the server loses power, keeping or
+// losing each write not flushed yet. Then each station
 // starts again through the share and settles what it was cut off in. What the flushes of a
 // commit put on the disk must be enough: no ticket number twice, the journal and every counter
 // in agreement, and every commit that came back to its station (its tickets printed) in the
@@ -275,7 +277,7 @@ TEST_F(Crash, PowerCutsOnAShareLoseNoCommitThatCameBack) {
   for (int round = 0; round < cuts; ++round) {
     SCOPED_TRACE("power cut " + std::to_string(round + 1));
     std::vector<pid_t> pids;
-    for (int k = 1; k <= kStations; ++k) pids.push_back(site.startStation(k, 0, rng(), true));
+    for (int k = 1; k <= kStations; ++k) pids.push_back(site.startStation(k, 0, rng(), true, true));
     std::this_thread::sleep_for(
         std::chrono::microseconds(std::uniform_int_distribution<int>(5000, 120000)(rng)));
     for (const pid_t p : pids) kill(p, SIGKILL);
@@ -286,6 +288,8 @@ TEST_F(Crash, PowerCutsOnAShareLoseNoCommitThatCameBack) {
       ASSERT_EQ(waitpid(p, &status, 0), p);
       ASSERT_TRUE(WIFSIGNALED(status)) << "a station ended by itself, status " << status;
     }
+    // The releases of their files, which drop their locks, reach the share after them.
+    EXPECT_TRUE(share.waitQuiet(20, 5000));
     ASSERT_TRUE(share.losePower(rng())) << "the share did not answer";
 
     fs::current_path(share.mountPoint());
@@ -323,6 +327,27 @@ TEST_F(Crash, PowerCutsOnAShareLoseNoCommitThatCameBack) {
       "lines; cut-off bookings finished at the next start %d, dropped %d, taken back %d\n",
       cuts, kStations, lines, finished, dropped, takenBack);
   EXPECT_GT(lines, 0);
+}
+
+// The check finds a commit that came back and is not in the journal, and lets one cut off be
+// there or not.
+TEST(PowerCutChecks, FindACommitThatCameBackMissingFromTheJournal) {
+  Site site(1);
+  std::ofstream(site.logPath(1)) << "B S 1 1 2 0 0 0 0 0\nD\nB S 2 3 0 1 0 0 0 0\n";
+  JournalLine sold;
+  sold.station = 1;
+  sold.feature = 1;
+  sold.showing = 1;
+  sold.category = 1;
+  JournalLine cut = sold;
+  cut.feature = 2;
+  cut.showing = 3;
+  cut.category = 2;
+  EXPECT_TRUE(unjournalled(site, {sold, sold}).empty());
+  EXPECT_TRUE(unjournalled(site, {sold, sold, cut}).empty());
+  EXPECT_EQ(unjournalled(site, {sold}).size(), 1u) << "one ticket of the two";
+  EXPECT_EQ(unjournalled(site, {cut}).size(), 1u) << "the sale that came back";
+  EXPECT_EQ(unjournalled(site, {sold, sold, cut, cut}).size(), 1u) << "a line no commit made";
 }
 
 }  // namespace
