@@ -4,6 +4,8 @@
 #
 #   tools/stress.sh [seconds]      (default 300)
 #
+# With BOX_POWER_CUTS=n the crash test on a share losing power runs n cuts after it.
+#
 # Builds test_stress of the release preset (build/release/); BOX_KEEP_STRESS_SITE=1 keeps the
 # site.
 set -euo pipefail
@@ -13,3 +15,6 @@ dir=build/release
 cmake --preset release >/dev/null
 cmake --build --preset release -j "${BOX_JOBS:-$(nproc)}" --target test_stress
 BOX_STRESS_SECONDS=$seconds "$dir/bin/test_stress" --gtest_filter='Stress.*'
+if [[ -n "${BOX_POWER_CUTS:-}" ]]; then
+  "$dir/bin/test_stress" --gtest_filter='Crash.PowerCuts*'
+fi

@@ -255,5 +255,78 @@ TEST_F(Share, AProcessKilledWhileItWaitsForALockEnds) {
   close(mine);
 }
 
+// A share holding writes as a file server's cache does: readers see them at once, only a flush
+// of their file puts them on its disk, and a power cut keeps or loses each one not flushed.
+TEST_F(Share, HeldWritesAreReadBackAndOnlyFlushedOnesSurviveAPowerCut) {
+  test::TempSite::put(under("A.DAT"), "0000000000");
+  share_->holdWrites();
+  const auto read = [](const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    std::string out(64, '\0');
+    const ssize_t n = fd < 0 ? -1 : pread(fd, out.data(), out.size(), 0);
+    if (fd >= 0) close(fd);
+    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return out;
+  };
+
+  int fd = open(on("A.DAT").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "abc", 3, 2), 3);
+  ASSERT_EQ(pwrite(fd, "XY", 2, 12), 2);
+  struct stat st {};
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_size, 14) << "the size counts the held writes";
+  close(fd);
+  EXPECT_EQ(read(on("A.DAT")), std::string("00abc00000\0\0XY", 14)) << "read over what is held";
+  EXPECT_EQ(test::TempSite::get(under("A.DAT")), "0000000000") << "a close puts nothing on disk";
+
+  // A flushed write is on the disk; the one after it is held again.
+  fd = open(on("B.DAT").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(pwrite(fd, "flushed", 7, 0), 7);
+  ASSERT_EQ(fdatasync(fd), 0);
+  ASSERT_EQ(pwrite(fd, "-later", 6, 7), 6);
+  close(fd);
+  EXPECT_EQ(test::TempSite::get(under("B.DAT")), "flushed");
+  EXPECT_EQ(read(on("B.DAT")), "flushed-later");
+
+  // The writes go with the file through a rename and are flushed under its new name; a cut
+  // drops those past its new end.
+  fd = open(on("T.TMP").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(pwrite(fd, "hello world", 11, 0), 11);
+  close(fd);
+  ASSERT_EQ(rename(on("T.TMP").c_str(), on("T.DAT").c_str()), 0);
+  ASSERT_EQ(truncate(on("T.DAT").c_str(), 5), 0);
+  EXPECT_EQ(read(on("T.DAT")), "hello");
+  fd = open(on("T.DAT").c_str(), O_RDWR);
+  ASSERT_EQ(fdatasync(fd), 0);
+  close(fd);
+  EXPECT_EQ(test::TempSite::get(under("T.DAT")), "hello");
+
+  ASSERT_TRUE(share_->losePower(7));
+  const std::string a = test::TempSite::get(under("A.DAT"));
+  EXPECT_TRUE(a == "0000000000" || a == "00abc00000" || a == std::string("0000000000\0\0XY", 14) ||
+              a == std::string("00abc00000\0\0XY", 14))
+      << "each held write whole or not at all: \"" << a << "\"";
+  const std::string b = test::TempSite::get(under("B.DAT"));
+  EXPECT_TRUE(b == "flushed" || b == "flushed-later") << b;
+  EXPECT_EQ(test::TempSite::get(under("T.DAT")), "hello");
+  EXPECT_EQ(read(on("A.DAT")), a) << "nothing held after the cut";
+
+  // Cut after cut, a write not flushed is sometimes kept and sometimes lost.
+  int kept = 0, lost = 0;
+  for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+    test::TempSite::put(under("C.DAT"), "old");
+    fd = open(on("C.DAT").c_str(), O_RDWR);
+    ASSERT_EQ(pwrite(fd, "new", 3, 0), 3);
+    close(fd);
+    ASSERT_TRUE(share_->losePower(seed));
+    const std::string c = test::TempSite::get(under("C.DAT"));
+    ASSERT_TRUE(c == "old" || c == "new") << c;
+    (c == "new" ? kept : lost) += 1;
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(lost, 0);
+}
+
 }  // namespace
 }  // namespace box

@@ -1,6 +1,7 @@
 // Stations killed with SIGKILL at random moments of their sales, take-backs and refunds. After
 // each kill and the next start, no journal line may be torn, no ticket number may be
-// journalled twice, and the journal and every counter must agree.
+// journalled twice, and the journal and every counter must agree. The same after power cuts of
+// a share that holds writes until they are flushed, where no commit that came back may be lost.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <map>
 #include <random>
@@ -23,6 +27,7 @@
 #include "datafiles/termlock.h"
 #include "platform/file.h"
 #include "stress_site.h"
+#include "support/slowshare.h"
 
 namespace box::stress {
 namespace {
@@ -32,8 +37,10 @@ namespace fs = std::filesystem;
 // What the journal says was sold, and whether the counters say the same: no ticket number
 // twice, every journalled ticket less every ticket taken back counted in seats, attendance,
 // the refund tally and its station's total, and each ticket-number record just past the
-// numbers the journal holds (numbers taken back are never given out again).
-std::vector<std::string> disagreements(const Site& site, const std::vector<JournalLine>& lines) {
+// numbers the journal holds (numbers taken back are never given out again). The files are read
+// in `data`: the site's own folder, or the same seen through a share.
+std::vector<std::string> disagreements(const Site& site, const fs::path& data,
+                                       const std::vector<JournalLine>& lines) {
   std::vector<std::string> out;
   std::map<std::pair<int, int>, std::set<long>> numbers;  // (feature, category)
   std::map<std::tuple<int, int, int>, int> sold;          // (feature, showing, category)
@@ -52,11 +59,11 @@ std::vector<std::string> disagreements(const Site& site, const std::vector<Journ
     ++sold[{l.feature, l.showing, l.category}];
     money[l.station] += categoryPrice(l.category);
   }
-  const std::string ticknum = slurp(site.shared("ticknum.dat"));
-  const std::string tally = slurp(site.shared("refund.dat"));
+  const std::string ticknum = slurp(data / "ticknum.dat");
+  const std::string tally = slurp(data / "refund.dat");
   for (int f = 1; f <= kFeatures; ++f) {
-    const std::string seats = slurp(site.shared("SEAT" + std::to_string(f) + ".DAT"));
-    const std::string hours = slurp(site.shared("HOUR" + std::to_string(f) + ".DAT"));
+    const std::string seats = slurp(data / ("SEAT" + std::to_string(f) + ".DAT"));
+    const std::string hours = slurp(data / ("HOUR" + std::to_string(f) + ".DAT"));
     for (int s = 1; s <= kShowings; ++s) {
       int all = 0;
       for (int c = 1; c <= kCategories; ++c) {
@@ -89,10 +96,62 @@ std::vector<std::string> disagreements(const Site& site, const std::vector<Journ
     }
   }
   for (int k = 1; k <= site.stations(); ++k) {
-    const float total = recordSingle(slurp(site.totalsFile(k)), 1);
+    const float total = recordSingle(slurp(data / ("station" + std::to_string(k) + ".dat")), 1);
     if (std::abs(total - money[k]) > 0.01)
       out.push_back("station " + std::to_string(k) + " total is " + std::to_string(total) +
                     ", the journal has " + std::to_string(money[k]));
+  }
+  return out;
+}
+
+// The same, in the site's own folder.
+std::vector<std::string> disagreements(const Site& site, const std::vector<JournalLine>& lines) {
+  return disagreements(site, site.root() / "data", lines);
+}
+
+// Whether the journal holds every commit that came back to its station: each station's lines,
+// in order, are its logged commits in their order, every one that came back and of each one
+// cut off either nothing or the whole of it. A sale may be followed by the take-back of its
+// tickets not printed, logged or not (the station may have been killed before it logged it).
+// A sale that came back has printed its tickets.
+std::vector<std::string> unjournalled(const Site& site, const std::vector<JournalLine>& lines) {
+  std::vector<std::string> out;
+  const auto same = [](const JournalLine& a, const JournalLine& b) {
+    return a.refund == b.refund && a.feature == b.feature && a.showing == b.showing &&
+           a.category == b.category && a.qty == b.qty;
+  };
+  for (int k = 1; k <= site.stations(); ++k) {
+    std::vector<JournalLine> mine;
+    for (const JournalLine& l : lines)
+      if (l.station == k) mine.push_back(l);
+    const std::vector<Op> ops = readLog(site.logPath(k));
+    std::set<std::size_t> at = {0};  // where in its lines the commits so far may have ended
+    for (std::size_t i = 0; i < ops.size() && !at.empty(); ++i) {
+      const Op& op = ops[i];
+      const std::vector<JournalLine> want = linesOf(op);
+      std::set<std::size_t> next;
+      for (const std::size_t p : at) {
+        if (!op.done) next.insert(p);
+        if (p + want.size() > mine.size() ||
+            !std::equal(want.begin(), want.end(), mine.begin() + static_cast<std::ptrdiff_t>(p),
+                        same))
+          continue;
+        std::size_t q = p + want.size();
+        next.insert(q);
+        while (!op.refund && q < mine.size() && mine[q].refund && mine[q].feature == op.feature &&
+               mine[q].showing == op.showing &&
+               mine[q].qty <= op.qty[static_cast<std::size_t>(mine[q].category - 1)])
+          next.insert(++q);
+      }
+      if (next.empty())
+        out.push_back("station " + std::to_string(k) + ": its " + (op.refund ? "refund" : "sale") +
+                      " of feature " + std::to_string(op.feature) + " showing " +
+                      std::to_string(op.showing) + " (commit " + std::to_string(i + 1) +
+                      " of its log) came back but is not in the journal");
+      at = std::move(next);
+    }
+    if (!at.empty() && at.count(mine.size()) == 0)
+      out.push_back("station " + std::to_string(k) + ": journal lines no commit of it made");
   }
   return out;
 }
@@ -183,6 +242,112 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
       "crash: %d kills of %d stations; cut off while the others went on %d; cut-off bookings "
       "finished at the next start %d, dropped %d; take-backs booked or finished %d\n",
       kKills, kStations, cutOffUnderOthers, finished, dropped, takenBack);
+}
+
+// BOX_POWER_CUTS sets how many times the share loses power (tools/stress.sh); the default is
+// a short run.
+int powerCuts() {
+  const char* s = std::getenv("BOX_POWER_CUTS");
+  const int v = s ? std::atoi(s) : 0;
+  return v > 0 ? v : 12;
+}
+
+// Stations selling, refunding and taking back tickets a failing printer did not print, on a
+// share whose server holds every write until its file is flushed, as a file server's cache
+// does; at a random moment all are killed with SIGKILL and the server loses power, keeping or
+// losing each write not flushed yet. Then each station
+// starts again through the share and settles what it was cut off in. What the flushes of a
+// commit put on the disk must be enough: no ticket number twice, the journal and every counter
+// in agreement, and every commit that came back to its station (its tickets printed) in the
+// journal.
+TEST_F(Crash, PowerCutsOnAShareLoseNoCommitThatCameBack) {
+  constexpr int kStations = 2;
+  const int cuts = powerCuts();
+  Site site(kStations);
+  test::SlowShare share(BOX_BIN_DIR "/slowshare", site.root(), std::chrono::microseconds(0));
+  if (!share.mounted()) GTEST_SKIP() << "slow share not mounted: " << share.whyNot();
+  share.holdWrites();
+  site.workIn(share.mountPoint());
+  const fs::path data = share.mountPoint() / "data";
+  const unsigned seed = std::random_device{}();
+  std::mt19937 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  int finished = 0, dropped = 0, takenBack = 0;
+
+  for (int round = 0; round < cuts; ++round) {
+    SCOPED_TRACE("power cut " + std::to_string(round + 1));
+    std::vector<pid_t> pids;
+    for (int k = 1; k <= kStations; ++k) pids.push_back(site.startStation(k, 0, rng(), true, true));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(5000, 120000)(rng)));
+    for (const pid_t p : pids) kill(p, SIGKILL);
+    // A killed station's request already with the server is answered before it ends: once
+    // all have ended, nothing of theirs comes after the cut.
+    for (const pid_t p : pids) {
+      int status = 0;
+      ASSERT_EQ(waitpid(p, &status, 0), p);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "a station ended by itself, status " << status;
+    }
+    // The releases of their files, which drop their locks, reach the share after them.
+    EXPECT_TRUE(share.waitQuiet(20, 5000));
+    ASSERT_TRUE(share.losePower(rng())) << "the share did not answer";
+
+    fs::current_path(share.mountPoint());
+    std::vector<int> order;
+    for (int k = 1; k <= kStations; ++k) order.push_back(k);
+    std::shuffle(order.begin(), order.end(), rng);
+    for (int k : order) {
+      setenv("BOX_STATION", std::to_string(k).c_str(), 1);
+      Result<TerminalLock> lock = TerminalLock::acquire();
+      ASSERT_TRUE(lock.isOk()) << "station " << k << " cannot start again";
+      Result<RecoveredSale> r = recoverSale();
+      ASSERT_TRUE(r.isOk()) << "station " << k << ": " << describe(r.code());
+      EXPECT_NE(r->what, SaleRecovery::Refused) << "station " << k << ": " << r->reason;
+      if (r->what == SaleRecovery::Finished) ++finished;
+      if (r->what == SaleRecovery::NotBooked) ++dropped;
+      if (r->what == SaleRecovery::TakenBack) ++takenBack;
+      EXPECT_TRUE(lock->release().isOk());
+    }
+    unsetenv("BOX_STATION");
+    fs::current_path(site.root());
+
+    // As the stations see it through the share; what of it is not flushed yet meets the
+    // next cut.
+    Findings f;
+    const std::vector<JournalLine> lines = parseJournal(slurp(data / "DAY0305.JNL"), f);
+    EXPECT_TRUE(f.ok()) << f.report();
+    for (const std::string& d : disagreements(site, data, lines)) ADD_FAILURE() << d;
+    for (const std::string& d : unjournalled(site, lines)) ADD_FAILURE() << d;
+    if (HasFailure()) break;
+  }
+  Findings f;
+  const long lines = static_cast<long>(parseJournal(slurp(data / "DAY0305.JNL"), f).size());
+  std::printf(
+      "power cuts: %d of %d stations on a share holding writes until flushed; %ld journal "
+      "lines; cut-off bookings finished at the next start %d, dropped %d, taken back %d\n",
+      cuts, kStations, lines, finished, dropped, takenBack);
+  EXPECT_GT(lines, 0);
+}
+
+// The check finds a commit that came back and is not in the journal, and lets one cut off be
+// there or not.
+TEST(PowerCutChecks, FindACommitThatCameBackMissingFromTheJournal) {
+  Site site(1);
+  std::ofstream(site.logPath(1)) << "B S 1 1 2 0 0 0 0 0\nD\nB S 2 3 0 1 0 0 0 0\n";
+  JournalLine sold;
+  sold.station = 1;
+  sold.feature = 1;
+  sold.showing = 1;
+  sold.category = 1;
+  JournalLine cut = sold;
+  cut.feature = 2;
+  cut.showing = 3;
+  cut.category = 2;
+  EXPECT_TRUE(unjournalled(site, {sold, sold}).empty());
+  EXPECT_TRUE(unjournalled(site, {sold, sold, cut}).empty());
+  EXPECT_EQ(unjournalled(site, {sold}).size(), 1u) << "one ticket of the two";
+  EXPECT_EQ(unjournalled(site, {cut}).size(), 1u) << "the sale that came back";
+  EXPECT_EQ(unjournalled(site, {sold, sold, cut, cut}).size(), 1u) << "a line no commit made";
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ pid_t Site::startStation(int k, double seconds, unsigned seed, bool refunds,
   if (pid == 0) {
     int rc = 1;
     try {
-      rc = runStation(root_, k, seconds, seed, refunds, printerFaults);
+      rc = runStation(work_.empty() ? root_ : work_, k, seconds, seed, refunds, printerFaults,
+                      root_);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "station %d: %s\n", k, e.what());
     }
@@ -203,13 +204,14 @@ bool SaleStation::sell(int f, int s, const std::array<std::int16_t, kCategories>
 }
 
 int runStation(const fs::path& dir, int station, double seconds, unsigned seed, bool refunds,
-               bool printerFaults) {
+               bool printerFaults, const fs::path& logs) {
   if (chdir(dir.c_str()) != 0) return 1;
   setenv("BOX_STATION", std::to_string(station).c_str(), 1);
   setenv("LPT1", "/dev/null", 1);
   setenv("COM1", "/dev/box-no-pole", 1);
   setenv("COM2", "/dev/box-no-pole", 1);
-  const std::string logName = "ops" + std::to_string(station) + ".log";
+  const std::string logName =
+      ((logs.empty() ? dir : logs) / ("ops" + std::to_string(station) + ".log")).string();
   const int log = open(logName.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (log < 0) return 1;
   const auto note = [log](const std::string& line) {

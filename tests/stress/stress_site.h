@@ -79,9 +79,12 @@ class Site {
   // sales, and the tickets not printed are taken back.
   pid_t startStation(int k, double seconds, unsigned seed, bool refunds = true,
                      bool printerFaults = false) const;
+  // The stations work in `dir`, the same site seen through a share; their logs stay in root().
+  void workIn(const std::filesystem::path& dir) { work_ = dir; }
 
  private:
   std::filesystem::path root_;
+  std::filesystem::path work_;  // where the stations work: root_ unless a share is between
   int stations_;
 };
 
@@ -113,9 +116,11 @@ class SaleStation {
   std::unique_ptr<Parts> parts_;
 };
 
-// The station's work, in the calling process (it changes the current directory).
+// The station's work, in the calling process (it changes the current directory); its log in
+// `logs` (`dir` when empty).
 int runStation(const std::filesystem::path& dir, int station, double seconds, unsigned seed,
-               bool refunds = true, bool printerFaults = false);
+               bool refunds = true, bool printerFaults = false,
+               const std::filesystem::path& logs = {});
 
 // A journal line taken apart.
 struct JournalLine {

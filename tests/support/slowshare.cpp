@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +188,23 @@ SlowShare::~SlowShare() {
 
 void SlowShare::setDelay(std::chrono::microseconds delay) {
   if (board_ != nullptr) board_->delayUs = static_cast<std::uint64_t>(delay.count());
+}
+
+void SlowShare::holdWrites() {
+  if (board_ != nullptr) board_->holdWrites = 1;
+}
+
+bool SlowShare::losePower(std::uint64_t seed) {
+  if (board_ == nullptr) return false;
+  board_->cutSeed = seed;
+  const std::uint64_t asked = ++board_->cutsAsked;
+  // The cut is made at the next request: a look at the share's root asks one.
+  struct stat st {};
+  for (int i = 0; i < 500 && board_->cutsDone.load() < asked; ++i) {
+    (void)::stat(mountPoint_.c_str(), &st);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return board_->cutsDone.load() >= asked;
 }
 
 RequestCounts SlowShare::counts() const {

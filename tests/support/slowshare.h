@@ -76,6 +76,12 @@ struct ShareBoard {
   std::uint64_t magic;
   std::atomic<std::uint64_t> delayUs;
   std::atomic<std::uint64_t> count[kReqKinds];
+  // 1: writes are held by the server until a flush of their file (fsync) puts them on its
+  // disk, as a file server's cache holds them; a power cut loses those not flushed yet.
+  std::atomic<std::uint64_t> holdWrites;
+  std::atomic<std::uint64_t> cutsAsked;  // power cuts asked for
+  std::atomic<std::uint64_t> cutsDone;   // and made, at the next request after each ask
+  std::atomic<std::uint64_t> cutSeed;    // which held writes a cut lets reach the disk
 };
 
 // Requests counted by kind.
@@ -107,6 +113,13 @@ class SlowShare {
   pid_t pid() const { return pid_; }
 
   void setDelay(std::chrono::microseconds delay);
+  // From now on the server holds every write until its file is flushed (holdWrites).
+  void holdWrites();
+  // The server loses power: of the writes it holds, each reaches its disk or is lost, as
+  // `seed` chooses; those after a lost one to the same bytes may still land. Returns once
+  // done (false when the share did not answer). Open files and their locks are not touched:
+  // the programs using the share should have ended.
+  bool losePower(std::uint64_t seed);
   RequestCounts counts() const;
   // Waits until no request has come for `quietMs`, up to `timeoutMs`; whether it got quiet.
   bool waitQuiet(int quietMs, int timeoutMs) const;

@@ -13,6 +13,11 @@
 // locks on it. A lock that has to wait waits on a thread of its own, so the share answers
 // other requests meanwhile, and the wait ends with EINTR when the kernel interrupts the
 // request (the waiting program got a signal or was killed).
+//
+// With holdWrites set on the board, the share holds every write in memory, as a file server's
+// cache does, until a flush of its file (fsync) puts the file's held writes on the disk; reads
+// and sizes see them meanwhile. A power cut (cutsAsked) lets each held write reach the disk or
+// not, as its seed chooses, and forgets them all.
 #define FUSE_USE_VERSION 312
 
 #include <dirent.h>
@@ -25,6 +30,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -33,6 +39,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -47,8 +54,91 @@ namespace {
 
 ShareBoard* board = nullptr;
 
+// ---- writes held until their file is flushed ----
+
+struct HeldWrite {
+  off_t at = 0;
+  std::string bytes;
+};
+struct HeldFile {
+  int fd = -1;  // an open of its own, to put the writes on the disk
+  std::vector<HeldWrite> writes;
+  off_t end = 0;  // as far as the held writes reach
+};
+using Inode = std::pair<dev_t, ino_t>;
+std::mutex heldMutex;
+std::map<Inode, HeldFile> held;
+
+Inode inodeOf(int fd) {
+  struct stat st {};
+  (void)fstat(fd, &st);
+  return {st.st_dev, st.st_ino};
+}
+
+// Puts the held writes on the disk, each one or only those `keep` lets through, and forgets
+// them. Called with heldMutex held.
+template <class Keep>
+void putOnDisk(HeldFile& h, Keep keep) {
+  for (const HeldWrite& w : h.writes)
+    if (keep()) (void)!pwrite(h.fd, w.bytes.data(), w.bytes.size(), w.at);
+  if (h.fd >= 0) close(h.fd);
+  h = HeldFile{};
+}
+
+void flushHeld(int fd) {
+  std::lock_guard<std::mutex> lock(heldMutex);
+  const auto it = held.find(inodeOf(fd));
+  if (it == held.end()) return;
+  putOnDisk(it->second, [] { return true; });
+  held.erase(it);
+}
+
+// A file cut to `size` (0 for an open with O_TRUNC): the held writes past it are gone, as the
+// bytes they would have written are; those before it stay held. Its own request, on the disk
+// at once as the server's other changes to names and sizes are.
+void cutHeld(int fd, off_t size) {
+  std::lock_guard<std::mutex> lock(heldMutex);
+  const auto it = held.find(inodeOf(fd));
+  if (it == held.end()) return;
+  HeldFile& h = it->second;
+  std::vector<HeldWrite> kept;
+  h.end = 0;
+  for (HeldWrite& w : h.writes) {
+    if (w.at >= size) continue;
+    if (w.at + static_cast<off_t>(w.bytes.size()) > size)
+      w.bytes.resize(static_cast<std::size_t>(size - w.at));
+    h.end = std::max<off_t>(h.end, w.at + static_cast<off_t>(w.bytes.size()));
+    kept.push_back(std::move(w));
+  }
+  h.writes = std::move(kept);
+  if (h.writes.empty()) {
+    if (h.fd >= 0) close(h.fd);
+    held.erase(it);
+  }
+}
+
+// The size a client is told: as far as the disk's file or its held writes reach.
+void withHeld(struct stat& st) {
+  std::lock_guard<std::mutex> lock(heldMutex);
+  const auto it = held.find({st.st_dev, st.st_ino});
+  if (it != held.end() && it->second.end > st.st_size) st.st_size = it->second.end;
+}
+
+// A power cut asked for and not made yet is made before the next request is answered.
+void cutPowerIfAsked() {
+  if (board->cutsDone.load() >= board->cutsAsked.load()) return;
+  std::lock_guard<std::mutex> lock(heldMutex);
+  const std::uint64_t asked = board->cutsAsked.load();
+  if (board->cutsDone.load() >= asked) return;
+  std::mt19937_64 rng(board->cutSeed.load());
+  for (auto& [inode, h] : held) putOnDisk(h, [&rng] { return (rng() & 1) != 0; });
+  held.clear();
+  board->cutsDone = asked;
+}
+
 // Counts a request and waits the share's delay before it is answered.
 void arrive(Req kind) {
+  cutPowerIfAsked();
   board->count[static_cast<std::size_t>(kind)].fetch_add(1);
   const std::uint64_t us = board->delayUs.load();
   if (us == 0) return;
@@ -97,6 +187,7 @@ int makeEntry(fuse_ino_t parent, const char* name, fuse_entry_param& e) {
   }
   e = fuse_entry_param{};
   e.ino = reinterpret_cast<fuse_ino_t>(n);
+  withHeld(st);
   e.attr = st;
   e.attr_timeout = 0;
   e.entry_timeout = 0;
@@ -130,6 +221,7 @@ void replyAttr(fuse_req_t req, fuse_ino_t ino) {
     fuse_reply_err(req, errno);
     return;
   }
+  withHeld(st);
   fuse_reply_attr(req, &st, 0);
 }
 
@@ -174,6 +266,7 @@ void opSetattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int set, fuse_
   if (rc == 0 && (set & FUSE_SET_ATTR_SIZE) != 0) {
     rc = fi != nullptr ? ftruncate(static_cast<int>(fi->fh), attr->st_size)
                        : truncate(path.c_str(), attr->st_size);
+    if (rc == 0) cutHeld(nodeOf(ino)->fd, attr->st_size);
   }
   if (rc == 0 && (set & (FUSE_SET_ATTR_ATIME | FUSE_SET_ATTR_MTIME)) != 0) {
     timespec tv[2];
@@ -277,6 +370,7 @@ void opOpen(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     fuse_reply_err(req, errno);
     return;
   }
+  if ((fi->flags & O_TRUNC) != 0) cutHeld(fd, 0);
   openedFile(fi, fd);
   fuse_reply_open(req, fi);
 }
@@ -296,24 +390,64 @@ void opCreate(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode,
     fuse_reply_err(req, err);
     return;
   }
+  if ((fi->flags & O_TRUNC) != 0) cutHeld(fd, 0);  // a file there already
   openedFile(fi, fd);
   fuse_reply_create(req, &e, fi);
 }
 
 void opRead(fuse_req_t req, fuse_ino_t, std::size_t size, off_t off, fuse_file_info* fi) {
   arrive(Req::Read);
+  const int fd = static_cast<int>(fi->fh);
   std::vector<char> buf(size);
-  const ssize_t n = pread(static_cast<int>(fi->fh), buf.data(), size, off);
-  if (n < 0) {
-    fuse_reply_err(req, errno);
-    return;
+  {
+    // The disk read and the held writes laid over it at one moment: a flush between them
+    // would leave neither in the answer.
+    std::lock_guard<std::mutex> lock(heldMutex);
+    ssize_t n = pread(fd, buf.data(), size, off);
+    if (n < 0) {
+      fuse_reply_err(req, errno);
+      return;
+    }
+    const Inode inode = inodeOf(fd);
+    if (const auto it = held.find(inode); it != held.end()) {
+      struct stat st {};
+      (void)fstat(fd, &st);
+      const off_t end = std::max(st.st_size, it->second.end);
+      const std::size_t len = off >= end ? 0 : std::min<std::size_t>(size, end - off);
+      if (static_cast<std::size_t>(n) < len)
+        std::fill(buf.begin() + n, buf.begin() + static_cast<std::ptrdiff_t>(len), '\0');
+      n = static_cast<ssize_t>(len);
+      for (const HeldWrite& w : it->second.writes) {
+        const off_t from = std::max(w.at, off);
+        const off_t to = std::min<off_t>(w.at + static_cast<off_t>(w.bytes.size()), off + n);
+        if (from < to)
+          std::copy_n(w.bytes.data() + (from - w.at), to - from, buf.begin() + (from - off));
+      }
+    }
+    fuse_reply_buf(req, buf.data(), static_cast<std::size_t>(n));
   }
-  fuse_reply_buf(req, buf.data(), static_cast<std::size_t>(n));
 }
 
 void opWrite(fuse_req_t req, fuse_ino_t, const char* buf, std::size_t size, off_t off,
              fuse_file_info* fi) {
   arrive(Req::Write);
+  if (board->holdWrites.load() != 0) {
+    const int fd = static_cast<int>(fi->fh);
+    std::lock_guard<std::mutex> lock(heldMutex);
+    HeldFile& h = held[inodeOf(fd)];
+    // An open of its own: the client's open carries its locks, and goes with its release.
+    if (h.fd < 0) h.fd = open(procPath(fd).c_str(), O_WRONLY | O_CLOEXEC);
+    if (h.fd < 0) {
+      const int err = errno;
+      if (h.writes.empty()) held.erase(inodeOf(fd));
+      fuse_reply_err(req, err);
+      return;
+    }
+    h.writes.push_back({off, std::string(buf, size)});
+    h.end = std::max<off_t>(h.end, off + static_cast<off_t>(size));
+    fuse_reply_write(req, size);
+    return;
+  }
   const ssize_t n = pwrite(static_cast<int>(fi->fh), buf, size, off);
   if (n < 0) {
     fuse_reply_err(req, errno);
@@ -336,6 +470,7 @@ void opRelease(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
 void opFsync(fuse_req_t req, fuse_ino_t, int datasync, fuse_file_info* fi) {
   arrive(Req::Fsync);
   const int fd = static_cast<int>(fi->fh);
+  flushHeld(fd);
   fuse_reply_err(req, (datasync != 0 ? fdatasync(fd) : fsync(fd)) != 0 ? errno : 0);
 }
 
