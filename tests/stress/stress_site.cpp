@@ -169,11 +169,7 @@ SaleStation::SaleStation(int station) : parts_(std::make_unique<Parts>(station))
 SaleStation::~SaleStation() = default;
 MemConsole& SaleStation::console() { return parts_->console; }
 
-bool SaleStation::sellAndTakeBack(int f, int s, const std::array<std::int16_t, kCategories>& qty,
-                                  int failing) {
-  FaultInjector faults;
-  faults.failOnce(Sys::Write, failing, ENOENT);  // the printer is gone: no question is asked
-  parts_->console.pushKey(' ');                  // the cashier reads what was taken back
+void SaleStation::enter(int f, int s, const std::array<std::int16_t, kCategories>& qty) {
   TerminalState& st = parts_->ctx.state;
   st.currentFeature = static_cast<std::int16_t>(f);
   st.featureTitle = featureTitle(f);
@@ -184,22 +180,21 @@ bool SaleStation::sellAndTakeBack(int f, int s, const std::array<std::int16_t, k
   st.showTimeText = showTimeText(s);
   st.ticketCount = qty;
   st.sale = SaleState::Entering;
+}
+
+bool SaleStation::sellAndTakeBack(int f, int s, const std::array<std::int16_t, kCategories>& qty,
+                                  int failing) {
+  FaultInjector faults;
+  faults.failOnce(Sys::Write, failing, ENOENT);  // the printer is gone: no question is asked
+  parts_->console.pushKey(' ');                  // the cashier reads what was taken back
+  enter(f, s, qty);
   return commitSale(parts_->ctx) == Continuation::restart() &&
          parts_->console.text(10, 15, 50).find("TICKETS NOT PRINTED WERE TAKEN BACK") !=
              std::string::npos;
 }
 
 bool SaleStation::sell(int f, int s, const std::array<std::int16_t, kCategories>& qty) {
-  TerminalState& st = parts_->ctx.state;
-  st.currentFeature = static_cast<std::int16_t>(f);
-  st.featureTitle = featureTitle(f);
-  st.currentShowing = static_cast<std::int16_t>(s);
-  st.showings[s - 1].showTime = showTimeText(s);
-  st.showings[s - 1].auditorium = static_cast<std::int16_t>(s);
-  st.showings[s - 1].categoryOnSale = {'Y', 'Y', 'Y', 'Y', 'Y', 'Y'};
-  st.showTimeText = showTimeText(s);
-  st.ticketCount = qty;
-  st.sale = SaleState::Entering;
+  enter(f, s, qty);
   return commitSale(parts_->ctx) == Continuation::at(Step::AfterSaleRefresh);
 }
 

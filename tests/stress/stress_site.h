@@ -112,6 +112,9 @@ class SaleStation {
   MemConsole& console();
 
  private:
+  // The sale entered at the sale screen: its feature, showing and tickets, as the keys leave it.
+  void enter(int feature, int showing, const std::array<std::int16_t, kCategories>& qty);
+
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
