@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -69,10 +70,19 @@ CategoryCounts changeOf(const SaleOrder& o) {
 }
 
 // The shortest text that reads back as the same single.
-std::string floatText(float v) {
+void appendFloat(std::string& s, float v) {
   char buf[32];
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+  if (ec == std::errc())
+    s.append(buf, end);
+  else
+    s += '0';
+}
+
+template <class T>
+void appendWhole(std::string& s, T v) {
+  char buf[24];
+  s.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
 std::string timeText(const DateTime& t) {
@@ -81,16 +91,16 @@ std::string timeText(const DateTime& t) {
   return buf;
 }
 
+// Each value, then a blank.
 template <class T, std::size_t N>
-std::string listText(const std::array<T, N>& values) {
-  std::string s;
+void appendList(std::string& s, const std::array<T, N>& values) {
   for (const T& v : values) {
     if constexpr (std::is_floating_point_v<T>)
-      s += floatText(v) + ' ';
+      appendFloat(s, v);
     else
-      s += std::to_string(v) + ' ';
+      appendWhole(s, v);
+    s += ' ';
   }
-  return s;
 }
 
 std::string_view movementText(Movement m) {
@@ -108,31 +118,76 @@ std::string_view movementText(Movement m) {
 std::string encode(const SaleNote& n) {
   const SaleOrder& o = n.order;
   std::string s;
+  s.reserve(1024 + n.lines.size());
+  const auto endLine = [&s] { s += "\r\n"; };
   s += n.phase;
-  s += "\r\n" + std::to_string(o.feature) + ' ' + std::to_string(o.showing) + "\r\n";
-  s += listText(n.change) + "\r\n";
-  s += listText(n.numbersAfter) + "\r\n";
-  s += std::to_string(n.seatsBefore) + ' ' + listText(n.hoursBefore) + "\r\n";
-  s += floatText(n.moneyBefore) + ' ' + std::to_string(n.multiOpen) + ' ' +
-       floatText(n.subtotalBefore) + ' ' + floatText(n.amount) + "\r\n";
-  s += std::to_string(n.journalAt) + ' ' + std::to_string(n.lines.size()) + "\r\n";
-  s += o.journalName + "\r\n";
+  endLine();
+  appendWhole(s, o.feature);
+  s += ' ';
+  appendWhole(s, o.showing);
+  endLine();
+  appendList(s, n.change);
+  endLine();
+  appendList(s, n.numbersAfter);
+  endLine();
+  appendWhole(s, n.seatsBefore);
+  s += ' ';
+  appendList(s, n.hoursBefore);
+  endLine();
+  appendFloat(s, n.moneyBefore);
+  s += ' ';
+  appendWhole(s, n.multiOpen);
+  s += ' ';
+  appendFloat(s, n.subtotalBefore);
+  s += ' ';
+  appendFloat(s, n.amount);
+  endLine();
+  appendWhole(s, n.journalAt);
+  s += ' ';
+  appendWhole(s, n.lines.size());
+  endLine();
+  s += o.journalName;
+  endLine();
   s += n.lines;
-  const auto item = [&s](std::string_view key, const std::string& value) {
-    s.append(key).append(" ").append(value).append("\r\n");
-  };
-  item("movement", std::string(movementText(o.movement)));
-  item("terminal", std::to_string(o.terminal));
-  item("day", o.salesDate);
-  item("counts", listText(o.counts));
-  item("lastsale", floatText(n.lastSale));
-  item("tally", listText(n.tallyBefore));
-  item("title", o.featureTitle);
-  item("show", o.showTimeText);
-  for (int c = 1; c <= kCategoryCount; ++c)
-    item("name" + std::to_string(c), o.categoryNames[static_cast<std::size_t>(c - 1)]);
-  item("prices", listText(o.prices));
-  item("first", listText(o.firstNumbers));
+  // One "key value" line each.
+  const auto key = [&s](std::string_view k) { s.append(k) += ' '; };
+  key("movement");
+  s += movementText(o.movement);
+  endLine();
+  key("terminal");
+  appendWhole(s, o.terminal);
+  endLine();
+  key("day");
+  s += o.salesDate;
+  endLine();
+  key("counts");
+  appendList(s, o.counts);
+  endLine();
+  key("lastsale");
+  appendFloat(s, n.lastSale);
+  endLine();
+  key("tally");
+  appendList(s, n.tallyBefore);
+  endLine();
+  key("title");
+  s += o.featureTitle;
+  endLine();
+  key("show");
+  s += o.showTimeText;
+  endLine();
+  for (int c = 1; c <= kCategoryCount; ++c) {
+    s += "name";
+    appendWhole(s, c);
+    s += ' ';
+    s += o.categoryNames[static_cast<std::size_t>(c - 1)];
+    endLine();
+  }
+  key("prices");
+  appendList(s, o.prices);
+  endLine();
+  key("first");
+  appendList(s, o.firstNumbers);
+  endLine();
   s += "end\r\n";
   return s;
 }
@@ -278,6 +333,7 @@ NoteRead decode(const std::string& bytes) {
 std::string journalLinesOf(const SaleOrder& o, std::string_view time,
                            std::array<float, kCategoryCount>& numbers, float& amount) {
   std::string lines;
+  lines.reserve(static_cast<std::size_t>(std::max(0, o.tickets())) * 96);
   amount = 0.0f;
   for (std::size_t c = 0; c < kCategoryCount; ++c) {
     const int q = o.counts[c];
