@@ -1,7 +1,6 @@
 #include "datafiles/journal.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "datafiles/itemtext.h"
 #include "datafiles/mask.h"

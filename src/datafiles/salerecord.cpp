@@ -69,9 +69,15 @@ CategoryCounts changeOf(const SaleOrder& o) {
   return change;
 }
 
-// The shortest text that reads back as the same single.
+// The shortest text that reads back as the same single. Most of the note's singles are whole
+// numbers (counts, ticket numbers) that need no search for it: below 100000 the digits are
+// never longer than the exponent form.
 void appendFloat(std::string& s, float v) {
   char buf[32];
+  if (v == std::trunc(v) && std::fabs(v) < 100000.0f && !(v == 0.0f && std::signbit(v))) {
+    s.append(buf, std::to_chars(buf, buf + sizeof buf, static_cast<int>(v)).ptr);
+    return;
+  }
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   if (ec == std::errc())
     s.append(buf, end);
@@ -86,9 +92,21 @@ void appendWhole(std::string& s, T v) {
 }
 
 std::string timeText(const DateTime& t) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
-  return buf;
+  const auto two = [](int v, char* at) {
+    at[0] = static_cast<char>('0' + v / 10);
+    at[1] = static_cast<char>('0' + v % 10);
+  };
+  const int h = t.hour % 100, m = t.minute % 100, sec = t.second % 100;
+  if (h < 0 || m < 0 || sec < 0) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, m, sec);
+    return buf;
+  }
+  std::string text = "00:00:00";
+  two(h, &text[0]);
+  two(m, &text[3]);
+  two(sec, &text[6]);
+  return text;
 }
 
 // Each value, then a blank.
