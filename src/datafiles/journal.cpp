@@ -32,13 +32,19 @@ class ColumnLine {
   }
 
  private:
-  // The text, and where the last line now starts: only the new bytes (and the one before
-  // them, a line break may span the two) are looked at.
+  // The text, and where the last line now starts: a line break in the text, or one whose CR
+  // ends what was there before.
   void append(std::string_view text) {
-    const std::size_t from = out_.empty() ? 0 : out_.size() - 1;
+    const std::size_t from = out_.size();
     out_ += text;
-    const auto nl = std::string_view(out_).substr(from).rfind("\r\n");
-    if (nl != std::string_view::npos) lineStart_ = from + nl + 2;
+    for (std::size_t lf = text.rfind('\n'); lf != std::string_view::npos;
+         lf = lf == 0 ? std::string_view::npos : text.rfind('\n', lf - 1)) {
+      const std::size_t at = from + lf;
+      if (at > 0 && out_[at - 1] == '\r') {
+        lineStart_ = at + 1;
+        return;
+      }
+    }
   }
   std::size_t lineLength() const { return out_.size() - lineStart_; }
   std::string out_;
