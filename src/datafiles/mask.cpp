@@ -125,7 +125,6 @@ std::string formatNumeric(const NumericField& f, float value) {
 template <class Next>
 std::string render(std::string_view mask, std::size_t count, Next next) {
   std::string out;
-  out.reserve(mask.size() + 8);
   std::size_t used = 0;
   bool anyField = false;
   while (true) {

@@ -69,20 +69,22 @@ CategoryCounts changeOf(const SaleOrder& o) {
   return change;
 }
 
-// The shortest text that reads back as the same single. Most of the note's singles are whole
-// numbers (counts, ticket numbers) that need no search for it: below 100000 the digits are
-// never longer than the exponent form.
+// The shortest text that reads back as the same single, put at `at` (room for 32 bytes);
+// gives its end. Most of the note's singles are whole numbers (counts, ticket numbers) that
+// need no search for it: below 100000 the digits are never longer than the exponent form.
+char* putFloat(char* at, float v) {
+  char* const end = at + 32;
+  if (v == std::trunc(v) && std::fabs(v) < 100000.0f && !(v == 0.0f && std::signbit(v)))
+    return std::to_chars(at, end, static_cast<int>(v)).ptr;
+  const auto [last, ec] = std::to_chars(at, end, v);
+  if (ec == std::errc()) return last;
+  *at = '0';
+  return at + 1;
+}
+
 void appendFloat(std::string& s, float v) {
   char buf[32];
-  if (v == std::trunc(v) && std::fabs(v) < 100000.0f && !(v == 0.0f && std::signbit(v))) {
-    s.append(buf, std::to_chars(buf, buf + sizeof buf, static_cast<int>(v)).ptr);
-    return;
-  }
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  if (ec == std::errc())
-    s.append(buf, end);
-  else
-    s += '0';
+  s.append(buf, putFloat(buf, v));
 }
 
 template <class T>
@@ -109,16 +111,19 @@ std::string timeText(const DateTime& t) {
   return text;
 }
 
-// Each value, then a blank.
+// Each value, then a blank: put together aside and appended in one go.
 template <class T, std::size_t N>
 void appendList(std::string& s, const std::array<T, N>& values) {
+  char buf[N * 33];
+  char* at = buf;
   for (const T& v : values) {
     if constexpr (std::is_floating_point_v<T>)
-      appendFloat(s, v);
+      at = putFloat(at, v);
     else
-      appendWhole(s, v);
-    s += ' ';
+      at = std::to_chars(at, at + 32, v).ptr;
+    *at++ = ' ';
   }
+  s.append(buf, at);
 }
 
 std::string_view movementText(Movement m) {
