@@ -137,10 +137,10 @@ std::string_view movementText(Movement m) {
 
 // The note: the positional lines the first notes had, then the journal lines, then one
 // "key value" line per further item up to "end". A reader passes over keys it does not know,
-// so later items can be added without a new layout.
-std::string encode(const SaleNote& n) {
+// so later items can be added without a new layout. Written over `s`.
+void encode(const SaleNote& n, std::string& s) {
   const SaleOrder& o = n.order;
-  std::string s;
+  s.clear();
   s.reserve(1024 + n.lines.size());
   const auto endLine = [&s] { s += "\r\n"; };
   s += n.phase;
@@ -212,7 +212,6 @@ std::string encode(const SaleNote& n) {
   appendList(s, o.firstNumbers);
   endLine();
   s += "end\r\n";
-  return s;
 }
 
 // The blank-separated words of one line of the note, each read whole as a number of its kind.
@@ -540,9 +539,11 @@ Status setPhaseFlushed(File& note, char phase) {
   return st ? flushed(note) : st;
 }
 
-// A whole note, flushed.
+// A whole note, flushed. Its text is put together where the last note's was.
 Status writeNote(File& note, const SaleNote& n) {
-  const Status written = note.writeAt(0, encode(n));
+  thread_local std::string text;
+  encode(n, text);
+  const Status written = note.writeAt(0, text);
   if (!written) return written;
   return flushed(note);
 }
