@@ -17,6 +17,7 @@
 // Without the share (no libfuse3, no /dev/fuse, no private mount namespace) the share runs
 // are skipped with the reason and the local figures are still measured.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,14 +253,31 @@ void floorCommit(const FloorFiles& f) {
   }
 }
 
+// This process's CPU time so far, in user space and in the kernel, in microseconds.
+struct CpuUs {
+  double user = 0, system = 0;
+};
+
+CpuUs cpuUsNow() {
+  struct rusage u {};
+  getrusage(RUSAGE_SELF, &u);
+  const auto us = [](const timeval& t) { return t.tv_sec * 1e6 + t.tv_usec; };
+  return {us(u.ru_utime), us(u.ru_stime)};
+}
+
+// The median time of `runs` calls of `once`; the CPU time they took added to `cpu`.
 template <class F>
-double medianUsOf(F once, int runs) {
+double medianUsOf(F once, int runs, CpuUs& cpu) {
   std::vector<double> us;
+  const CpuUs before = cpuUsNow();
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Steady::now();
     once();
     us.push_back(usSince(t0));
   }
+  const CpuUs after = cpuUsNow();
+  cpu.user += after.user - before.user;
+  cpu.system += after.system - before.system;
   return median(us);
 }
 
@@ -282,15 +300,19 @@ void localDisk(int runs) {
   const auto floor = [&] { floorCommit(files); };
   // Alternating rounds, so that both see the same state of the machine.
   std::vector<double> commitUs, floorUs;
+  CpuUs commitCpu, floorCpu;
+  const int perRound = runs / 5;
   for (int round = 0; round < 5; ++round) {
-    commitUs.push_back(medianUsOf(commit, runs / 5));
-    floorUs.push_back(medianUsOf(floor, runs / 5));
+    commitUs.push_back(medianUsOf(commit, perRound, commitCpu));
+    floorUs.push_back(medianUsOf(floor, perRound, floorCpu));
   }
-  const double c = median(commitUs), f = median(floorUs);
+  const double c = median(commitUs), f = median(floorUs), n = 5.0 * perRound;
   std::printf(
       "local disk, 4-ticket commit without the flush: median %.1f us; the plain loop of its "
-      "opens, locks, reads and writes: %.1f us; commit over floor %.2f times\n",
-      c, f, f > 0 ? c / f : 0.0);
+      "opens, locks, reads and writes: %.1f us; commit over floor %.2f times; CPU a commit "
+      "%.1f us user, %.1f us system; a floor loop %.1f us user, %.1f us system\n",
+      c, f, f > 0 ? c / f : 0.0, commitCpu.user / n, commitCpu.system / n, floorCpu.user / n,
+      floorCpu.system / n);
   setDurableCommits(true);
   removeSite(site);
 }

@@ -94,13 +94,16 @@ Result<HeldSeats> holdSeats(int feature, std::string* failedFile) {
   if (!hours) return failed(held.hoursName(), hours.status());
   held.hourFile_ = std::move(*hours);
 
-  std::vector<std::uint8_t> seatBytes(static_cast<std::size_t>(seatsRecord(kShowingCount)) *
-                                      kRecordBytes);
+  // Read into the stack: readRecords fills every byte.
+  std::array<std::uint8_t, static_cast<std::size_t>(seatsRecord(kShowingCount)) * kRecordBytes>
+      seatBytes;
   Result<std::size_t> seatsGot = held.seatFile_.readRecords(1, seatBytes);
   if (!seatsGot) return failed(held.seatsName(), seatsGot.status());
   held.seatEnd_ = *seatsGot;
-  const int lastHour = attendanceRecord(kShowingCount, kCategoryCount);
-  std::vector<std::uint8_t> hourBytes(static_cast<std::size_t>(lastHour) * kRecordBytes);
+  std::array<std::uint8_t,
+             static_cast<std::size_t>(attendanceRecord(kShowingCount, kCategoryCount)) *
+                 kRecordBytes>
+      hourBytes;
   Result<std::size_t> hoursGot = held.hourFile_.readRecords(1, hourBytes);
   if (!hoursGot) return failed(held.hoursName(), hoursGot.status());
   held.hourEnd_ = *hoursGot;

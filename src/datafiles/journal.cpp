@@ -1,11 +1,11 @@
 #include "datafiles/journal.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "datafiles/itemtext.h"
 #include "datafiles/mask.h"
 #include "datafiles/recordfile.h"
+#include "platform/dosname.h"
 
 namespace box {
 namespace {
@@ -14,48 +14,65 @@ namespace {
 // already passed goes to that column of a new line, so no field ever moves left.
 class ColumnLine {
  public:
+  ColumnLine() { out_.reserve(96); }
   ColumnLine& add(std::string_view text) {
-    out_ += text;
+    append(text);
     return *this;
   }
   ColumnLine& at(int column, std::string_view text) {
     const auto target = static_cast<std::size_t>(column - 1);
-    if (lineLength() > target) out_ += "\r\n";
+    if (lineLength() > target) append("\r\n");
     out_.append(target - lineLength(), ' ');
-    out_ += text;
+    append(text);
     return *this;
   }
-  std::string done() { return out_ + "\r\n"; }
+  std::string done() {
+    out_ += "\r\n";
+    return std::move(out_);
+  }
 
  private:
-  std::size_t lineLength() const {
-    const auto nl = out_.rfind("\r\n");
-    return nl == std::string::npos ? out_.size() : out_.size() - nl - 2;
+  // The text, and where the last line now starts: a line break in the text, or one whose CR
+  // ends what was there before.
+  void append(std::string_view text) {
+    const std::size_t from = out_.size();
+    out_ += text;
+    for (std::size_t lf = text.rfind('\n'); lf != std::string_view::npos;
+         lf = lf == 0 ? std::string_view::npos : text.rfind('\n', lf - 1)) {
+      const std::size_t at = from + lf;
+      if (at > 0 && out_[at - 1] == '\r') {
+        lineStart_ = at + 1;
+        return;
+      }
+    }
   }
+  std::size_t lineLength() const { return out_.size() - lineStart_; }
   std::string out_;
+  std::size_t lineStart_ = 0;
 };
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
+// Whether `s` is `word` (in capitals) in any case.
+bool isWord(std::string_view s, std::string_view word) {
+  if (s.size() != word.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (upperAscii(s[i]) != word[i]) return false;
+  return true;
 }
 
 // DOS device names, which name a device whatever the folder or extension.
 bool isDeviceName(std::string_view part) {
-  const std::string base = upper(part.substr(0, part.find('.')));
+  const std::string_view base = part.substr(0, part.find('.'));
   for (std::string_view d : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
-    if (base == d) return true;
+    if (isWord(base, d)) return true;
   }
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-         base[3] >= '0' && base[3] <= '9';
+  return base.size() == 4 &&
+         (isWord(base.substr(0, 3), "COM") || isWord(base.substr(0, 3), "LPT")) && base[3] >= '0' &&
+         base[3] <= '9';
 }
 
 // The files of the data folder that the box office itself reads and writes.
 bool isDataFile(std::string_view name) {
-  std::string n = upper(name);
+  std::string n = upperAscii(name);
   // DOS drops trailing blanks and dots from a name.
   while (!n.empty() && (n.back() == ' ' || n.back() == '.')) n.pop_back();
   const auto dot = n.rfind('.');
@@ -70,13 +87,14 @@ std::string journalNameFault(std::string_view name) {
   if (name.empty()) return "names no journal";
   if (name.find(':') != std::string_view::npos) return "has a drive or device";
   if (name.front() == '\\' || name.front() == '/') return "is not inside the site";
-  std::vector<std::string_view> parts;
+  std::size_t partCount = 0;
+  std::string_view first, last;
   for (std::size_t start = 0; start <= name.size();) {
     const std::size_t end = std::min(name.find_first_of("\\/", start), name.size());
-    parts.push_back(name.substr(start, end - start));
+    const std::string_view part = name.substr(start, end - start);
     start = end + 1;
-  }
-  for (std::string_view part : parts) {
+    if (partCount++ == 0) first = part;
+    last = part;
     if (part.empty()) return "is not a file name";
     if (part.find_first_not_of('.') == std::string_view::npos) return "leaves the site";
     if (isDeviceName(part)) return "is a device";
@@ -86,8 +104,8 @@ std::string journalNameFault(std::string_view name) {
         return "is not a file name";
     }
   }
-  const bool inDataFolder = parts.size() == 2 && upper(parts[0]) == "DATA";
-  if (inDataFolder && isDataFile(parts[1])) return "is one of the data files";
+  const bool inDataFolder = partCount == 2 && isWord(first, "DATA");
+  if (inDataFolder && isDataFile(last)) return "is one of the data files";
   return {};
 }
 

@@ -104,11 +104,19 @@ std::string formatNumeric(const NumericField& f, float value) {
                                       fraction.find_first_not_of('0') != std::string::npos);
   // A zero before the point is shown where a position is free for it.
   if (whole.empty() && f.intPositions > (negative ? 1 : 0)) whole = "0";
-  std::string body = (negative ? "-" : "") + whole;
-  std::string tail = f.point ? "." + fraction : "";
+  // The digits before the point, filled out to the field; "%" in front where they overflow it.
+  const std::size_t body = (negative ? 1 : 0) + whole.size();
   const auto width = static_cast<std::size_t>(f.intPositions);
-  if (body.size() > width) return "%" + body + tail;
-  return std::string(width - body.size(), f.starFill ? '*' : ' ') + body + tail;
+  std::string out;
+  out.reserve(std::max(width, body) + fraction.size() + 2);
+  if (body > width)
+    out += '%';
+  else
+    out.append(width - body, f.starFill ? '*' : ' ');
+  if (negative) out += '-';
+  out += whole;
+  if (f.point) out.append(1, '.').append(fraction);
+  return out;
 }
 
 // Walks the mask, filling each field with the next argument; literal text is copied.

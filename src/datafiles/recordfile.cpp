@@ -147,9 +147,15 @@ Status RecordFile::writeRecords(int first, std::span<const std::uint8_t> records
 }
 
 Result<std::size_t> RecordFile::readRecords(int first, std::span<std::uint8_t> out) {
-  std::fill(out.begin(), out.end(), std::uint8_t{0});
-  if (first < 1) return ErrorCode::BadRecordLength;
-  return file_.readAt(recordOffset(first), out);
+  if (first < 1) {
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    return ErrorCode::BadRecordLength;
+  }
+  Result<std::size_t> n = file_.readAt(recordOffset(first), out);
+  // What lies past the end of the file reads as zero.
+  const std::size_t got = n ? std::min(*n, out.size()) : 0;
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), std::uint8_t{0});
+  return n;
 }
 
 Status RecordFile::flush() {

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -68,29 +69,61 @@ CategoryCounts changeOf(const SaleOrder& o) {
   return change;
 }
 
-// The shortest text that reads back as the same single.
-std::string floatText(float v) {
+// The shortest text that reads back as the same single, put at `at` (room for 32 bytes);
+// gives its end. Most of the note's singles are whole numbers (counts, ticket numbers) that
+// need no search for it: below 100000 the digits are never longer than the exponent form.
+char* putFloat(char* at, float v) {
+  char* const end = at + 32;
+  if (v == std::trunc(v) && std::fabs(v) < 100000.0f && !(v == 0.0f && std::signbit(v)))
+    return std::to_chars(at, end, static_cast<int>(v)).ptr;
+  const auto [last, ec] = std::to_chars(at, end, v);
+  if (ec == std::errc()) return last;
+  *at = '0';
+  return at + 1;
+}
+
+void appendFloat(std::string& s, float v) {
   char buf[32];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+  s.append(buf, putFloat(buf, v));
+}
+
+template <class T>
+void appendWhole(std::string& s, T v) {
+  char buf[24];
+  s.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
 std::string timeText(const DateTime& t) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
-  return buf;
+  const auto two = [](int v, char* at) {
+    at[0] = static_cast<char>('0' + v / 10);
+    at[1] = static_cast<char>('0' + v % 10);
+  };
+  const int h = t.hour % 100, m = t.minute % 100, sec = t.second % 100;
+  if (h < 0 || m < 0 || sec < 0) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, m, sec);
+    return buf;
+  }
+  std::string text = "00:00:00";
+  two(h, &text[0]);
+  two(m, &text[3]);
+  two(sec, &text[6]);
+  return text;
 }
 
+// Each value, then a blank: put together aside and appended in one go.
 template <class T, std::size_t N>
-std::string listText(const std::array<T, N>& values) {
-  std::string s;
+void appendList(std::string& s, const std::array<T, N>& values) {
+  char buf[N * 33];
+  char* at = buf;
   for (const T& v : values) {
     if constexpr (std::is_floating_point_v<T>)
-      s += floatText(v) + ' ';
+      at = putFloat(at, v);
     else
-      s += std::to_string(v) + ' ';
+      at = std::to_chars(at, at + 32, v).ptr;
+    *at++ = ' ';
   }
-  return s;
+  s.append(buf, at);
 }
 
 std::string_view movementText(Movement m) {
@@ -104,37 +137,81 @@ std::string_view movementText(Movement m) {
 
 // The note: the positional lines the first notes had, then the journal lines, then one
 // "key value" line per further item up to "end". A reader passes over keys it does not know,
-// so later items can be added without a new layout.
-std::string encode(const SaleNote& n) {
+// so later items can be added without a new layout. Written over `s`.
+void encode(const SaleNote& n, std::string& s) {
   const SaleOrder& o = n.order;
-  std::string s;
+  s.clear();
+  s.reserve(1024 + n.lines.size());
+  const auto endLine = [&s] { s += "\r\n"; };
   s += n.phase;
-  s += "\r\n" + std::to_string(o.feature) + ' ' + std::to_string(o.showing) + "\r\n";
-  s += listText(n.change) + "\r\n";
-  s += listText(n.numbersAfter) + "\r\n";
-  s += std::to_string(n.seatsBefore) + ' ' + listText(n.hoursBefore) + "\r\n";
-  s += floatText(n.moneyBefore) + ' ' + std::to_string(n.multiOpen) + ' ' +
-       floatText(n.subtotalBefore) + ' ' + floatText(n.amount) + "\r\n";
-  s += std::to_string(n.journalAt) + ' ' + std::to_string(n.lines.size()) + "\r\n";
-  s += o.journalName + "\r\n";
+  endLine();
+  appendWhole(s, o.feature);
+  s += ' ';
+  appendWhole(s, o.showing);
+  endLine();
+  appendList(s, n.change);
+  endLine();
+  appendList(s, n.numbersAfter);
+  endLine();
+  appendWhole(s, n.seatsBefore);
+  s += ' ';
+  appendList(s, n.hoursBefore);
+  endLine();
+  appendFloat(s, n.moneyBefore);
+  s += ' ';
+  appendWhole(s, n.multiOpen);
+  s += ' ';
+  appendFloat(s, n.subtotalBefore);
+  s += ' ';
+  appendFloat(s, n.amount);
+  endLine();
+  appendWhole(s, n.journalAt);
+  s += ' ';
+  appendWhole(s, n.lines.size());
+  endLine();
+  s += o.journalName;
+  endLine();
   s += n.lines;
-  const auto item = [&s](std::string_view key, const std::string& value) {
-    s.append(key).append(" ").append(value).append("\r\n");
-  };
-  item("movement", std::string(movementText(o.movement)));
-  item("terminal", std::to_string(o.terminal));
-  item("day", o.salesDate);
-  item("counts", listText(o.counts));
-  item("lastsale", floatText(n.lastSale));
-  item("tally", listText(n.tallyBefore));
-  item("title", o.featureTitle);
-  item("show", o.showTimeText);
-  for (int c = 1; c <= kCategoryCount; ++c)
-    item("name" + std::to_string(c), o.categoryNames[static_cast<std::size_t>(c - 1)]);
-  item("prices", listText(o.prices));
-  item("first", listText(o.firstNumbers));
+  // One "key value" line each.
+  const auto key = [&s](std::string_view k) { s.append(k) += ' '; };
+  key("movement");
+  s += movementText(o.movement);
+  endLine();
+  key("terminal");
+  appendWhole(s, o.terminal);
+  endLine();
+  key("day");
+  s += o.salesDate;
+  endLine();
+  key("counts");
+  appendList(s, o.counts);
+  endLine();
+  key("lastsale");
+  appendFloat(s, n.lastSale);
+  endLine();
+  key("tally");
+  appendList(s, n.tallyBefore);
+  endLine();
+  key("title");
+  s += o.featureTitle;
+  endLine();
+  key("show");
+  s += o.showTimeText;
+  endLine();
+  for (int c = 1; c <= kCategoryCount; ++c) {
+    s += "name";
+    appendWhole(s, c);
+    s += ' ';
+    s += o.categoryNames[static_cast<std::size_t>(c - 1)];
+    endLine();
+  }
+  key("prices");
+  appendList(s, o.prices);
+  endLine();
+  key("first");
+  appendList(s, o.firstNumbers);
+  endLine();
   s += "end\r\n";
-  return s;
 }
 
 // The blank-separated words of one line of the note, each read whole as a number of its kind.
@@ -278,6 +355,7 @@ NoteRead decode(const std::string& bytes) {
 std::string journalLinesOf(const SaleOrder& o, std::string_view time,
                            std::array<float, kCategoryCount>& numbers, float& amount) {
   std::string lines;
+  lines.reserve(static_cast<std::size_t>(std::max(0, o.tickets())) * 96);
   amount = 0.0f;
   for (std::size_t c = 0; c < kCategoryCount; ++c) {
     const int q = o.counts[c];
@@ -461,9 +539,11 @@ Status setPhaseFlushed(File& note, char phase) {
   return st ? flushed(note) : st;
 }
 
-// A whole note, flushed.
+// A whole note, flushed. Its text is put together where the last note's was.
 Status writeNote(File& note, const SaleNote& n) {
-  const Status written = note.writeAt(0, encode(n));
+  thread_local std::string text;
+  encode(n, text);
+  const Status written = note.writeAt(0, text);
   if (!written) return written;
   return flushed(note);
 }

@@ -203,11 +203,11 @@ bool makeRoom(Kept& k) {
 }  // namespace
 
 // The kept files are of the folder the program kept them in (checkKeptFiles lets them all go
-// when it works in another), so a name as written and a mode are key enough.
+// when it works in another), so a name as written and a mode are key enough. The mode goes
+// first, one byte: a data file's key then fits in a short string, which needs no allocation.
 std::string KeptAccess::key(std::string_view dosName, OpenMode mode) {
-  std::string key(dosName);
-  key += '\0';
-  key += static_cast<char>('0' + static_cast<int>(mode));
+  std::string key(1, static_cast<char>('0' + static_cast<int>(mode)));
+  key += dosName;
   return key;
 }
 
