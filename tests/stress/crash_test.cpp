@@ -156,6 +156,31 @@ std::vector<std::string> unjournalled(const Site& site, const std::vector<Journa
   return out;
 }
 
+// How the stations' next starts settled what they were cut off in.
+struct Settled {
+  int finished = 0, dropped = 0, takenBack = 0;
+};
+
+// Each station starts again, in any order, and settles what it was cut off in.
+void startAgainInAnyOrder(int stations, std::mt19937& rng, Settled& settled) {
+  std::vector<int> order;
+  for (int k = 1; k <= stations; ++k) order.push_back(k);
+  std::shuffle(order.begin(), order.end(), rng);
+  for (int k : order) {
+    setenv("BOX_STATION", std::to_string(k).c_str(), 1);
+    Result<TerminalLock> lock = TerminalLock::acquire();
+    ASSERT_TRUE(lock.isOk()) << "station " << k << " cannot start again";
+    Result<RecoveredSale> r = recoverSale();
+    ASSERT_TRUE(r.isOk()) << "station " << k << ": " << describe(r.code());
+    EXPECT_NE(r->what, SaleRecovery::Refused) << "station " << k << ": " << r->reason;
+    if (r->what == SaleRecovery::Finished) ++settled.finished;
+    if (r->what == SaleRecovery::NotBooked) ++settled.dropped;
+    if (r->what == SaleRecovery::TakenBack) ++settled.takenBack;
+    EXPECT_TRUE(lock->release().isOk());
+  }
+  unsetenv("BOX_STATION");
+}
+
 class Crash : public ::testing::Test {
  protected:
   void SetUp() override { old_ = fs::current_path(); }
@@ -178,7 +203,8 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
   const unsigned seed = std::random_device{}();
   std::mt19937 rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
-  int finished = 0, dropped = 0, takenBack = 0, cutOffUnderOthers = 0;
+  Settled settled;
+  int cutOffUnderOthers = 0;
   const auto pause = [&rng](int fromUs, int toUs) {
     std::this_thread::sleep_for(
         std::chrono::microseconds(std::uniform_int_distribution<int>(fromUs, toUs)(rng)));
@@ -214,23 +240,7 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
       ASSERT_TRUE(held.isOk()) << name;
       EXPECT_FALSE(*held) << name << " still locked";
     }
-    // Each station starts again, in any order, and settles what it was cut off in.
-    std::vector<int> order;
-    for (int k = 1; k <= kStations; ++k) order.push_back(k);
-    std::shuffle(order.begin(), order.end(), rng);
-    for (int k : order) {
-      setenv("BOX_STATION", std::to_string(k).c_str(), 1);
-      Result<TerminalLock> lock = TerminalLock::acquire();
-      ASSERT_TRUE(lock.isOk()) << "station " << k << " cannot start again";
-      Result<RecoveredSale> r = recoverSale();
-      ASSERT_TRUE(r.isOk()) << "station " << k << ": " << describe(r.code());
-      EXPECT_NE(r->what, SaleRecovery::Refused) << "station " << k << ": " << r->reason;
-      if (r->what == SaleRecovery::Finished) ++finished;
-      if (r->what == SaleRecovery::NotBooked) ++dropped;
-      if (r->what == SaleRecovery::TakenBack) ++takenBack;
-      EXPECT_TRUE(lock->release().isOk());
-    }
-    unsetenv("BOX_STATION");
+    ASSERT_NO_FATAL_FAILURE(startAgainInAnyOrder(kStations, rng, settled));
 
     Findings f;
     const std::vector<JournalLine> lines = parseJournal(slurp(site.shared("DAY0305.JNL")), f);
@@ -241,7 +251,7 @@ TEST_F(Crash, KilledSalesNeverReuseANumberAndLeaveJournalAndCountersInAgreement)
   std::printf(
       "crash: %d kills of %d stations; cut off while the others went on %d; cut-off bookings "
       "finished at the next start %d, dropped %d; take-backs booked or finished %d\n",
-      kKills, kStations, cutOffUnderOthers, finished, dropped, takenBack);
+      kKills, kStations, cutOffUnderOthers, settled.finished, settled.dropped, settled.takenBack);
 }
 
 // BOX_POWER_CUTS sets how many times the share loses power (tools/stress.sh); the default is
@@ -272,7 +282,7 @@ TEST_F(Crash, PowerCutsOnAShareLoseNoCommitThatCameBack) {
   const unsigned seed = std::random_device{}();
   std::mt19937 rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
-  int finished = 0, dropped = 0, takenBack = 0;
+  Settled settled;
 
   for (int round = 0; round < cuts; ++round) {
     SCOPED_TRACE("power cut " + std::to_string(round + 1));
@@ -293,22 +303,7 @@ TEST_F(Crash, PowerCutsOnAShareLoseNoCommitThatCameBack) {
     ASSERT_TRUE(share.losePower(rng())) << "the share did not answer";
 
     fs::current_path(share.mountPoint());
-    std::vector<int> order;
-    for (int k = 1; k <= kStations; ++k) order.push_back(k);
-    std::shuffle(order.begin(), order.end(), rng);
-    for (int k : order) {
-      setenv("BOX_STATION", std::to_string(k).c_str(), 1);
-      Result<TerminalLock> lock = TerminalLock::acquire();
-      ASSERT_TRUE(lock.isOk()) << "station " << k << " cannot start again";
-      Result<RecoveredSale> r = recoverSale();
-      ASSERT_TRUE(r.isOk()) << "station " << k << ": " << describe(r.code());
-      EXPECT_NE(r->what, SaleRecovery::Refused) << "station " << k << ": " << r->reason;
-      if (r->what == SaleRecovery::Finished) ++finished;
-      if (r->what == SaleRecovery::NotBooked) ++dropped;
-      if (r->what == SaleRecovery::TakenBack) ++takenBack;
-      EXPECT_TRUE(lock->release().isOk());
-    }
-    unsetenv("BOX_STATION");
+    ASSERT_NO_FATAL_FAILURE(startAgainInAnyOrder(kStations, rng, settled));
     fs::current_path(site.root());
 
     // As the stations see it through the share; what of it is not flushed yet meets the
@@ -325,7 +320,7 @@ TEST_F(Crash, PowerCutsOnAShareLoseNoCommitThatCameBack) {
   std::printf(
       "power cuts: %d of %d stations on a share holding writes until flushed; %ld journal "
       "lines; cut-off bookings finished at the next start %d, dropped %d, taken back %d\n",
-      cuts, kStations, lines, finished, dropped, takenBack);
+      cuts, kStations, lines, settled.finished, settled.dropped, settled.takenBack);
   EXPECT_GT(lines, 0);
 }
 
