@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string_view>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -387,6 +388,27 @@ bool parseLine(const std::string& l, JournalLine& out) {
   return l[68] == '$';
 }
 
+// A piece of a journal as a message shows it: bytes other than printable ASCII as \xNN, a run
+// of one such byte (the hole a lost write leaves) as one with its length, and no more than
+// 160 characters.
+std::string shown(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size() && out.size() < 160;) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    std::size_t run = 1;
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      while (i + run < bytes.size() && bytes[i + run] == bytes[i]) ++run;
+      char hex[32];
+      std::snprintf(hex, sizeof hex, run > 1 ? "\\x%02X*%zu" : "\\x%02X", c, run);
+      out += hex;
+    }
+    i += run;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<JournalLine> parseJournal(const std::string& bytes, Findings& f) {
@@ -395,13 +417,15 @@ std::vector<JournalLine> parseJournal(const std::string& bytes, Findings& f) {
   while (at < bytes.size()) {
     const std::size_t end = bytes.find("\r\n", at);
     if (end == std::string::npos) {
-      f.breaches.push_back("journal ends inside a line: \"" + bytes.substr(at) + "\"");
+      f.breaches.push_back("journal ends inside a line at byte " + std::to_string(at) + ": \"" +
+                           shown(std::string_view(bytes).substr(at)) + "\"");
       break;
     }
     const std::string l = bytes.substr(at, end - at);
     JournalLine jl;
     if (!parseLine(l, jl))
-      f.breaches.push_back("journal line not whole: \"" + l + "\"");
+      f.breaches.push_back("journal line not whole at byte " + std::to_string(at) + ": \"" +
+                           shown(l) + "\"");
     else
       lines.push_back(jl);
     at = end + 2;
