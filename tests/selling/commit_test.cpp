@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -43,6 +44,24 @@ std::vector<std::string> lines(const std::string& text) {
   }
   return out;
 }
+
+// The counter files of feature 1's sales as they stand, put back (with an empty journal)
+// before each try of a booking cut off at another write.
+class SavedCounters {
+ public:
+  SavedCounters() {
+    for (std::size_t i = 0; i < kFiles.size(); ++i) bytes_[i] = slurp(kFiles[i]);
+  }
+  void putBack() const {
+    for (std::size_t i = 0; i < kFiles.size(); ++i) spit(kFiles[i], bytes_[i]);
+    spit("data/DAY0305.JNL", "");
+  }
+
+ private:
+  static constexpr std::array<const char*, 4> kFiles = {"data/ticknum.dat", "data/SEAT1.DAT",
+                                                        "data/HOUR1.DAT", "data/station1.dat"};
+  std::array<std::string, 4> bytes_;
+};
 
 // Columns of a ticket line, counted from 1.
 std::string cols(const std::string& line, int from, int to) {
@@ -720,16 +739,11 @@ TEST_F(Commit, ABookingCutOffAtAnyWriteIsSettledWholeOrNotAtAll) {
   order.salesDate = "03-05-2024";
   FakeClock clock(DateTime{2024, 3, 5, 19, 5, 0, 0});
   order.clock = &clock;
-  const std::string pristine[] = {slurp("data/ticknum.dat"), slurp("data/SEAT1.DAT"),
-                                  slurp("data/HOUR1.DAT"), slurp("data/station1.dat")};
+  const SavedCounters pristine;
   bool wholeSeen = false, noneSeen = false;
   for (int cut = 1; cut <= 40; ++cut) {
     SCOPED_TRACE("writes lost from number " + std::to_string(cut));
-    spit("data/ticknum.dat", pristine[0]);
-    spit("data/SEAT1.DAT", pristine[1]);
-    spit("data/HOUR1.DAT", pristine[2]);
-    spit("data/station1.dat", pristine[3]);
-    spit("data/DAY0305.JNL", "");
+    pristine.putBack();
     std::filesystem::remove(dir_ / "data" / "SALE1.DAT");
     bool cutShort = false;
     {
@@ -787,16 +801,11 @@ TEST_F(Commit, ATakeBackCutOffAtAnyWriteIsSettledWholeAtTheNextStart) {
   back.movement = Movement::TakeBack;
   back.counts = {1, 0, 1, 0, 0, 0};
   back.firstNumbers = {101, 0, 102, 0, 0, 0};
-  const std::string pristine[] = {slurp("data/ticknum.dat"), slurp("data/SEAT1.DAT"),
-                                  slurp("data/HOUR1.DAT"), slurp("data/station1.dat")};
+  const SavedCounters pristine;
   bool takenBack = false, cut = false;
   for (int at = 1; at <= 40; ++at) {
     SCOPED_TRACE("writes lost from number " + std::to_string(at));
-    spit("data/ticknum.dat", pristine[0]);
-    spit("data/SEAT1.DAT", pristine[1]);
-    spit("data/HOUR1.DAT", pristine[2]);
-    spit("data/station1.dat", pristine[3]);
-    spit("data/DAY0305.JNL", "");
+    pristine.putBack();
     std::filesystem::remove(dir_ / "data" / "REFUND.DAT");
     std::filesystem::remove(dir_ / "data" / "SALE1.DAT");
     SaleFault fault;
