@@ -79,7 +79,7 @@ Result<int> clearSalesCounters(int feature) {
   return held;
 }
 
-Result<HeldSeats> holdSeats(int feature, std::string* failedFile) {
+Result<HeldSeats> openSeats(int feature, std::string* failedFile) {
   if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
   HeldSeats held;
   held.feature = feature;
@@ -87,34 +87,54 @@ Result<HeldSeats> holdSeats(int feature, std::string* failedFile) {
     if (failedFile != nullptr) *failedFile = name;
     return held.finish(st);
   };
-  Result<RecordFile> seats = RecordFile::openLocked(held.seatsName(), LockWait::Wait);
+  Result<RecordFile> seats = RecordFile::open(held.seatsName());
   if (!seats) return failed(held.seatsName(), seats.status());
   held.seatFile_ = std::move(*seats);
-  Result<RecordFile> hours = RecordFile::openLocked(held.hoursName(), LockWait::Wait);
+  Result<RecordFile> hours = RecordFile::open(held.hoursName());
   if (!hours) return failed(held.hoursName(), hours.status());
   held.hourFile_ = std::move(*hours);
+  return held;
+}
 
-  // Read into the stack: readRecords fills every byte.
+Result<HeldSeats> holdSeats(int feature, std::string* failedFile) {
+  Result<HeldSeats> held = openSeats(feature, failedFile);
+  if (!held) return held;
+  const auto failed = [&](const std::string& name, Status st) -> Result<HeldSeats> {
+    if (failedFile != nullptr) *failedFile = name;
+    return held->finish(st);
+  };
+  if (const Status st = held->takeSeatFile(LockWait::Wait); !st) return failed(held->seatsName(), st);
+  if (const Status st = held->takeHourFile(LockWait::Wait); !st) return failed(held->hoursName(), st);
+  return held;
+}
+
+// Each read into the stack: readRecords fills every byte.
+Status HeldSeats::takeSeatFile(LockWait wait) {
+  if (const Status st = seatFile_.lockWhole(wait); !st) return st;
   std::array<std::uint8_t, static_cast<std::size_t>(seatsRecord(kShowingCount)) * kRecordBytes>
-      seatBytes;
-  Result<std::size_t> seatsGot = held.seatFile_.readRecords(1, seatBytes);
-  if (!seatsGot) return failed(held.seatsName(), seatsGot.status());
-  held.seatEnd_ = *seatsGot;
+      bytes;
+  Result<std::size_t> got = seatFile_.readRecords(1, bytes);
+  if (!got) return got.status();
+  seatEnd_ = *got;
+  for (int s = 1; s <= kShowingCount; ++s)
+    seats[static_cast<std::size_t>(s - 1)] = decodeInt16(recordIn(bytes, 1, seatsRecord(s)));
+  return Status::ok();
+}
+
+Status HeldSeats::takeHourFile(LockWait wait) {
+  if (const Status st = hourFile_.lockWhole(wait); !st) return st;
   std::array<std::uint8_t,
              static_cast<std::size_t>(attendanceRecord(kShowingCount, kCategoryCount)) *
                  kRecordBytes>
-      hourBytes;
-  Result<std::size_t> hoursGot = held.hourFile_.readRecords(1, hourBytes);
-  if (!hoursGot) return failed(held.hoursName(), hoursGot.status());
-  held.hourEnd_ = *hoursGot;
-  for (int s = 1; s <= kShowingCount; ++s) {
-    const auto i = static_cast<std::size_t>(s - 1);
-    held.seats[i] = decodeInt16(recordIn(seatBytes, 1, seatsRecord(s)));
+      bytes;
+  Result<std::size_t> got = hourFile_.readRecords(1, bytes);
+  if (!got) return got.status();
+  hourEnd_ = *got;
+  for (int s = 1; s <= kShowingCount; ++s)
     for (int c = 1; c <= kCategoryCount; ++c)
-      held.hours[i][static_cast<std::size_t>(c - 1)] =
-          decodeInt16(recordIn(hourBytes, 1, attendanceRecord(s, c)));
-  }
-  return held;
+      hours[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(c - 1)] =
+          decodeInt16(recordIn(bytes, 1, attendanceRecord(s, c)));
+  return Status::ok();
 }
 
 Status HeldSeats::fits(int showing, const CategoryCounts& quantities) const {
@@ -128,18 +148,25 @@ Status HeldSeats::fits(int showing, const CategoryCounts& quantities) const {
 }
 
 Status HeldSeats::write(int showing, std::int16_t seatsSold, const CategoryCounts& attendance) {
+  const Status st = writeSeats(showing, seatsSold);
+  return st ? writeHours(showing, attendance) : st;
+}
+
+Status HeldSeats::writeSeats(int showing, std::int16_t seatsSold) {
   if (showing < 1 || showing > kShowingCount) return ErrorCode::InvalidArgument;
-  Status st = seatFile_.writeInt16(seatsRecord(showing), seatsSold);
+  const Status st = seatFile_.writeInt16(seatsRecord(showing), seatsSold);
+  if (st) seats[static_cast<std::size_t>(showing - 1)] = seatsSold;
+  return st;
+}
+
+Status HeldSeats::writeHours(int showing, const CategoryCounts& attendance) {
+  if (showing < 1 || showing > kShowingCount) return ErrorCode::InvalidArgument;
   // The six attendance records lie side by side: one write.
   std::array<std::uint8_t, kCategoryCount * kRecordBytes> records{};
   for (std::size_t c = 0; c < kCategoryCount; ++c)
     encodeInt16(attendance[c], std::span<std::uint8_t>(records).subspan(c * kRecordBytes));
-  if (st) st = hourFile_.writeRecords(attendanceRecord(showing, 1), records);
-  if (st) {
-    const auto i = static_cast<std::size_t>(showing - 1);
-    seats[i] = seatsSold;
-    hours[i] = attendance;
-  }
+  const Status st = hourFile_.writeRecords(attendanceRecord(showing, 1), records);
+  if (st) hours[static_cast<std::size_t>(showing - 1)] = attendance;
   return st;
 }
 
@@ -194,7 +221,7 @@ Status bookSale(int feature, int showing, const CategoryCounts& quantities) {
   return held->finish(st);
 }
 
-Result<TicketReservation> reserveTicketNumbers(int feature) {
+Result<TicketReservation> reserveTicketNumbers(int feature, bool read) {
   if (!steps::validFeature(feature)) return ErrorCode::InvalidArgument;
   const int base = ticketNumberBase(feature);
   Result<RecordFile> f = RecordFile::open(kTicketNumberFile);
@@ -206,23 +233,31 @@ Result<TicketReservation> reserveTicketNumbers(int feature) {
     return st;
   }
   TicketReservation held;
-  Result<std::size_t> got = f->readRecords(base, held.range_);
-  if (!got) {
-    (void)f->close();
-    return got.code();
-  }
-  held.end_ = recordOffset(base) + *got;
   held.feature = feature;
+  held.records_ = std::move(*f);
+  if (read) {
+    if (const Status st = readTicketNumbers(held); !st) {
+      (void)held.records_.close();
+      return st;
+    }
+  }
+  return held;
+}
+
+Status readTicketNumbers(TicketReservation& held) {
+  const int base = ticketNumberBase(held.feature);
+  Result<std::size_t> got = held.records_.readRecords(base, held.range_);
+  if (!got) return got.status();
+  held.end_ = recordOffset(base) + *got;
   const std::span<const std::uint8_t> range(held.range_);
   const auto record = [&](int r) {
     return range.subspan(recordOffset(r - base + 1), kRecordBytes);
   };
   for (int c = 1; c <= kCategoryCount; ++c)
     held.numbers[static_cast<std::size_t>(c - 1)] =
-        decodeSingle(record(ticketNumberRecord(feature, c)));
-  held.bookingTerminal = decodeInt16(record(bookingMarkRecord(feature)));
-  held.records_ = std::move(*f);
-  return held;
+        decodeSingle(record(ticketNumberRecord(held.feature, c)));
+  held.bookingTerminal = decodeInt16(record(bookingMarkRecord(held.feature)));
+  return Status::ok();
 }
 
 void releaseTicketNumbers(TicketReservation& held) {

@@ -72,10 +72,18 @@ class HeldSeats {
   SeatCounts seats{};                                 // records 10 * s
   std::array<CategoryCounts, kShowingCount> hours{};  // records 10 * s + c
 
+  // The seats file's whole-file lock, then its records read; the attendance file's the same.
+  // holdSeats takes both in order, waiting; a booking may take them side by side (together),
+  // each without waiting.
+  Status takeSeatFile(LockWait wait);
+  Status takeHourFile(LockWait wait);
   // Overflow (6) when adding the quantities to showing s would pass 32,767.
   Status fits(int showing, const CategoryCounts& quantities) const;
-  // Writes showing s's seven records as given.
+  // Writes showing s's seven records as given: the seats record, then the six attendance
+  // records in one write. Each file's part alone, for writing them side by side.
   Status write(int showing, std::int16_t seatsSold, const CategoryCounts& attendance);
+  Status writeSeats(int showing, std::int16_t seatsSold);
+  Status writeHours(int showing, const CategoryCounts& attendance);
   // Flushes what was written, unlocks and closes both files (seats file first).
   Status finish(Status st = Status::ok());
   // Room on the disk for showing s's records: written as they stand where the files do not
@@ -88,7 +96,7 @@ class HeldSeats {
   RecordFile& hourRecords() { return hourFile_; }
 
  private:
-  friend Result<HeldSeats> holdSeats(int feature, std::string* failedFile);
+  friend Result<HeldSeats> openSeats(int feature, std::string* failedFile);
   RecordFile seatFile_;
   RecordFile hourFile_;
   std::uint64_t seatEnd_ = 0;  // how far each file reached when it was read (at least)
@@ -96,6 +104,8 @@ class HeldSeats {
 };
 // `failedFile`, when given, receives the name of the file whose open or lock failed.
 Result<HeldSeats> holdSeats(int feature, std::string* failedFile = nullptr);
+// Both files opened, neither locked nor read yet.
+Result<HeldSeats> openSeats(int feature, std::string* failedFile = nullptr);
 
 // Feature n's ticket numbers, held while a booking of the feature runs: the file stays open
 // and records base .. base + 35 locked until commitTicketNumbers or clearBookingMark. Another
@@ -110,7 +120,8 @@ class TicketReservation {
   RecordFile& records() { return records_; }
 
  private:
-  friend Result<TicketReservation> reserveTicketNumbers(int feature);
+  friend Result<TicketReservation> reserveTicketNumbers(int feature, bool read);
+  friend Status readTicketNumbers(TicketReservation& held);
   friend Status writeTicketNumbers(TicketReservation& held);
   friend Status commitTicketNumbers(TicketReservation& held);
   friend void releaseTicketNumbers(TicketReservation& held);
@@ -125,8 +136,10 @@ class TicketReservation {
   std::uint64_t end_ = 0;
 };
 
-// Records base .. base + 35 locked (waited for) and read in one read.
-Result<TicketReservation> reserveTicketNumbers(int feature);
+// Records base .. base + 35 locked (waited for) and read in one read; with `read` false only
+// locked, for readTicketNumbers beside other requests.
+Result<TicketReservation> reserveTicketNumbers(int feature, bool read = true);
+Status readTicketNumbers(TicketReservation& held);
 // Gives the range up without writing anything.
 void releaseTicketNumbers(TicketReservation& held);
 // The six numbers and the booking mark as `held` has them, in one write of the range (the
@@ -171,7 +184,9 @@ class HeldTotals {
   Status write(float moneyTotal, float lastSale, float multiSubtotal);
   // Record `record` alone.
   Status writeInt16(int record, std::int16_t value);
-  // Flushes what was written (when commits are durable), then closes.
+  // Flushes what was written (when commits are durable).
+  Status flush() { return file_.flush(); }
+  // flush, then closes.
   Status finish(Status st = Status::ok());
 
  private:

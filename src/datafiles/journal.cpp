@@ -166,28 +166,41 @@ std::string formatRefundLine(std::string_view time, std::string_view featureTitl
 
 Result<Journal> Journal::open(std::string_view journalName) {
   for (int attempt = 0;; ++attempt) {
+    Result<Journal> j = openUnlocked(journalName);
+    if (!j) return j;
+    bool stale = false;
     // Held until close: the lines of one sale stay one group between other stations' lines.
-    Result<File> f = File::openLocked(journalName, OpenMode::Append, LockWait::Wait);
-    if (!f) return f.code();
-    bool named = true;
-    Result<std::uint64_t> end = f->sizeIfStillNamed(named);
-    // A journal kept open that was removed or replaced since (or that a server forgot) is
-    // found afresh by its name.
-    if ((!end || !named) && f->kept() && attempt == 0) {
-      f->doNotKeep();
-      (void)f->close();
+    const Status taken = j->take(LockWait::Wait, attempt == 0 ? &stale : nullptr);
+    if (taken) return j;
+    if (stale) {
+      j->file_.doNotKeep();
+      (void)j->close();
       continue;
     }
-    if (!end) {
-      (void)f->close();
-      return end.status();
-    }
-    // Whether the name still finds it is asked at each open, here: its folder need not be.
-    f->keepWithoutFolderCheck();
-    Journal j(std::move(*f));
-    j.end_ = *end;
-    return j;
+    (void)j->close();
+    return taken;
   }
+}
+
+Result<Journal> Journal::openUnlocked(std::string_view journalName) {
+  Result<File> f = File::open(journalName, OpenMode::Append);
+  if (!f) return f.code();
+  return Journal(std::move(*f));
+}
+
+Status Journal::take(LockWait wait, bool* stale) {
+  if (const Status locked = file_.lockWhole(wait); !locked) return locked;
+  bool named = true;
+  Result<std::uint64_t> end = file_.sizeIfStillNamed(named);
+  if ((!end || !named) && file_.kept() && stale != nullptr) {
+    *stale = true;
+    return end ? Status(ErrorCode::FileNotFound) : end.status();
+  }
+  if (!end) return end.status();
+  // Whether the name still finds it is asked at each open, here: its folder need not be.
+  file_.keepWithoutFolderCheck();
+  end_ = *end;
+  return Status::ok();
 }
 
 Status Journal::checkWritable(std::string_view journalName) {
@@ -198,6 +211,7 @@ Status Journal::checkWritable(std::string_view journalName) {
 
 Status Journal::append(std::string_view line) {
   if (!file_.isOpen()) return ErrorCode::BadFile;
+  flushed_ = false;
   const Status st = file_.writeAt(end_, line);
   // A disk that filled up part way through the line would leave a piece of it, and the next
   // line would be glued to that piece: cut the journal back to the last whole line.
@@ -209,9 +223,16 @@ Status Journal::append(std::string_view line) {
   return st;
 }
 
+Status Journal::flush() {
+  if (!file_.isOpen()) return ErrorCode::BadFile;
+  const Status st = durableCommits() ? file_.sync() : Status::ok();
+  flushed_ = st.isOk();
+  return st;
+}
+
 Status Journal::close() {
   if (!file_.isOpen()) return Status::ok();
-  const Status st = durableCommits() ? file_.sync() : Status::ok();
+  const Status st = flushed_ ? Status::ok() : flush();
   const Status closed = file_.close();  // releases the lock first
   return st ? closed : st;
 }

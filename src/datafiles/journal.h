@@ -49,6 +49,13 @@ class Journal {
  public:
   Journal() = default;
   static Result<Journal> open(std::string_view journalName);
+  // Opened for appending, not yet locked: take() locks it. For a booking that takes its locks
+  // side by side (together).
+  static Result<Journal> openUnlocked(std::string_view journalName);
+  // The whole-file lock, then the end as read under it. With `stale` given, a journal kept
+  // open that was removed or replaced since (or that a server forgot) sets it and fails: it
+  // is to be opened afresh by its name.
+  Status take(LockWait wait, bool* stale);
   // Whether this station may append to the journal at all (it is created when missing), so
   // a writer can refuse its work before changing anything else. No lock is taken.
   static Status checkWritable(std::string_view journalName);
@@ -58,7 +65,11 @@ class Journal {
   std::uint64_t end() const { return end_; }
   // Appends bytes as they stand (a formatted line brings its own CR LF).
   Status append(std::string_view line);
-  // Flushes, unlocks and closes. Closing a closed journal is Ok.
+  // Makes what was appended durable (when commits are durable).
+  Status flush();
+  // Gives the lock back; the journal stays open until close.
+  Status unlock() { return file_.unlockWhole(); }
+  // Flushes what was not flushed yet, unlocks and closes. Closing a closed journal is Ok.
   Status close();
 
   bool isOpen() const { return file_.isOpen(); }
@@ -68,6 +79,7 @@ class Journal {
   explicit Journal(File f) : file_(std::move(f)) {}
   File file_;
   std::uint64_t end_ = 0;
+  bool flushed_ = false;  // nothing appended since the last flush
 };
 
 }  // namespace box

@@ -17,6 +17,7 @@
 #include "platform/dosname.h"
 #include "platform/file.h"
 #include "platform/syscalls.h"
+#include "platform/together.h"
 
 namespace box {
 namespace {
@@ -576,16 +577,6 @@ Status writeTotals(HeldTotals& f, const SaleNote& n) {
   return f.write(t.moneyTotal, n.lastSale, t.multiSubtotal);
 }
 
-Status writeSeats(HeldSeats& seats, const SaleNote& n) {
-  int total = 0;
-  CategoryCounts hours = n.hoursBefore;
-  for (std::size_t c = 0; c < kCategoryCount; ++c) {
-    total += n.change[c];
-    hours[c] = static_cast<std::int16_t>(hours[c] + n.change[c]);
-  }
-  return seats.write(n.order.showing, static_cast<std::int16_t>(n.seatsBefore + total), hours);
-}
-
 CategoryCounts tallyAfter(const SaleNote& n) {
   CategoryCounts t = n.tallyBefore;
   for (std::size_t c = 0; c < kCategoryCount; ++c)
@@ -602,26 +593,96 @@ struct SaleLocks {
 
   ~SaleLocks() { release(); }
   void release() {
+    releaseRest();
+    if (numbers) releaseTicketNumbers(*numbers);
+    numbers.reset();
+  }
+  // Everything but the ticket numbers.
+  void releaseRest() {
     if (tally) (void)tally->finish();
     tally.reset();
     if (seats) (void)seats->finish();
     seats.reset();
     if (journal) (void)journal->close();
     journal.reset();
-    if (numbers) releaseTicketNumbers(*numbers);
-    numbers.reset();
   }
 
-  Status takeNumbers(int feature, SaleFault& fault) {
-    Result<TicketReservation> r = reserveTicketNumbers(feature);
+  // With `read` false the range is locked only (readTicketNumbers is then the caller's).
+  Status takeNumbers(int feature, SaleFault& fault, bool read = true) {
+    Result<TicketReservation> r = reserveTicketNumbers(feature, read);
     if (!r) return failed(r.status(), std::string(kTicketNumberFile), fault);
     numbers = std::move(*r);
     return Status::ok();
   }
 
   // The journal (unless held already), the seats and attendance files, and the refund tally
-  // of a booking that writes refund lines.
-  Status takeRest(const SaleOrder& order, SaleFault& fault) {
+  // of a booking that writes refund lines. `beside` is run with the first three's requests
+  // (before them when they go in order).
+  Status takeRest(const SaleOrder& order, SaleFault& fault, Job beside = [] {}) {
+    if (!takeRestTogether(order, beside)) {
+      const Status st = takeRestInOrder(order, fault);
+      if (!st) return st;
+    }
+    if (writesRefundLines(order)) {
+      Result<HeldRefundTally> t = holdRefundTally(order.feature);
+      if (!t) return failed(t.status(), std::string(kRefundTallyFile), fault);
+      tally = std::move(*t);
+    }
+    return Status::ok();
+  }
+
+  // On a share the journal, seats and attendance locks are asked for side by side, none
+  // waiting, each with its read. When one is held elsewhere, or anything fails, those taken
+  // are given back, and false: they are then taken in order, waiting, which also tells what
+  // failed.
+  bool takeRestTogether(const SaleOrder& order, Job beside) {
+    if (!overlapping()) {
+      beside();
+      return false;
+    }
+    std::optional<Journal> j;
+    if (!journal) {
+      Result<Journal> opened = Journal::openUnlocked(order.journalName);
+      if (!opened) {
+        beside();
+        return false;
+      }
+      j = std::move(*opened);
+    }
+    Result<HeldSeats> s = openSeats(order.feature);
+    if (!s) {
+      if (j) (void)j->close();
+      beside();
+      return false;
+    }
+    bool stale = false;
+    Status journalTaken, seatsTaken, hoursTaken;
+    together({beside,
+              [&] {
+                if (j) journalTaken = j->take(LockWait::Try, &stale);
+              },
+              [&] { seatsTaken = s->takeSeatFile(LockWait::Try); },
+              [&] { hoursTaken = s->takeHourFile(LockWait::Try); }});
+    if (journalTaken && seatsTaken && hoursTaken) {
+      if (j) journal = std::move(*j);
+      seats = std::move(*s);
+      return true;
+    }
+    together({[&] {
+                if (j && j->file().holdsLocks()) (void)j->unlock();
+              },
+              [&] {
+                if (s->seatRecords().file().holdsLocks()) (void)s->seatRecords().unlockWhole();
+              },
+              [&] {
+                if (s->hourRecords().file().holdsLocks()) (void)s->hourRecords().unlockWhole();
+              }});
+    if (j) (void)j->close();
+    (void)s->finish();
+    return false;
+  }
+
+  Status takeRestInOrder(const SaleOrder& order, SaleFault& fault) {
     if (!journal) {
       Result<Journal> j = Journal::open(order.journalName);
       if (!j) return failed(j.status(), order.journalName, fault);
@@ -631,11 +692,6 @@ struct SaleLocks {
     Result<HeldSeats> s = holdSeats(order.feature, &name);
     if (!s) return failed(s.status(), name, fault);
     seats = std::move(*s);
-    if (writesRefundLines(order)) {
-      Result<HeldRefundTally> t = holdRefundTally(order.feature);
-      if (!t) return failed(t.status(), std::string(kRefundTallyFile), fault);
-      tally = std::move(*t);
-    }
     return Status::ok();
   }
 
@@ -798,8 +854,8 @@ class Booking {
     static constexpr Step kSteps[] = {
         &Booking::takeLocks,      &Booking::checkCounts,  &Booking::composeLines,
         &Booking::makeRoomForAll, &Booking::noteCounting, &Booking::markUnderWay,
-        &Booking::appendJournal,  &Booking::bookCounters, &Booking::moveTotals,
-        &Booking::noteBooked,     &Booking::releaseLocks,
+        &Booking::appendJournal,  &Booking::bookCounters, &Booking::noteBooked,
+        &Booking::releaseLocks,
     };
     for (Step step : kSteps) {
       const Status st = (this->*step)();
@@ -814,16 +870,22 @@ class Booking {
   // part is finished first, then the numbers are taken again.
   Status takeLocks() {
     for (;;) {
-      const Status numbered = locks_.takeNumbers(order_.feature, fault_);
+      const Status numbered = locks_.takeNumbers(order_.feature, fault_, false);
       if (!numbered) return numbered;
+      // The numbers are read beside the other locks' requests: a mark, seldom there, gives
+      // those locks back before the cut-off booking is settled.
+      Status read;
+      const Status locked = locks_.takeRest(
+          order_, fault_, [&] { read = readTicketNumbers(*locks_.numbers); });
+      if (!read) return stop(read, std::string(kTicketNumberFile));
+      if (!locked) return locked;
       const int mark = locks_.numbers->bookingTerminal;
       if (mark == 0) break;
+      locks_.releaseRest();
       const Status settled = settleCutOff(mark);
       locks_.release();
       if (!settled) return settled;
     }
-    const Status locked = locks_.takeRest(order_, fault_);
-    if (!locked) return locked;
     Result<HeldTotals> totals = holdTotals(order_.terminal);
     if (!totals) return stop(totals.status(), terminalTotalFileName(order_.terminal));
     totals_ = std::move(*totals);
@@ -955,13 +1017,11 @@ class Booking {
     return Status::ok();
   }
 
-  // 6. The journal lines in one write, flushed, and the journal given back: a disk full
-  // here leaves no piece of a line.
+  // 6. The journal lines in one write, flushed: a disk full here leaves no piece of a line.
   Status appendJournal() {
     const Status appended = locks_.journal->append(note_.lines);
     if (!appended) return stepBack(appended, order_.journalName);
-    const Status journalled = locks_.journal->close();
-    locks_.journal.reset();
+    const Status journalled = locks_.journal->flush();
     journalled_ = true;
     // The lines may not have reached the disk: the note stays "counting", and the next
     // start finds out which.
@@ -969,46 +1029,68 @@ class Booking {
     return Status::ok();
   }
 
-  // 7. bookSale's seven records, and a take-back's or refund's refund tally, one write each,
-  // flushed and given back in reverse. From here on a failure leaves the note for the next
-  // start.
+  // 7. The counters: the seats record, the six attendance records, the terminal totals and a
+  // take-back's or refund's refund tally, one write each and each flushed. A start finishing
+  // the booking books each counter still at its value before on its own, so they go side by
+  // side (together), and the journal's lock goes back beside them. From here on a failure
+  // leaves the note for the next start.
   Status bookCounters() {
-    if (locks_.tally) {
-      const Status tallied = locks_.tally->write(tallyAfter(note_));
-      if (!tallied) return stop(tallied, std::string(kRefundTallyFile));
+    HeldSeats& seats = *locks_.seats;
+    const int showing = order_.showing;
+    int total = 0;
+    CategoryCounts hours = note_.hoursBefore;
+    for (std::size_t c = 0; c < kCategoryCount; ++c) {
+      total += note_.change[c];
+      hours[c] = static_cast<std::int16_t>(hours[c] + note_.change[c]);
     }
-    const std::string seatsName = locks_.seats->seatsName();
-    const Status seated = writeSeats(*locks_.seats, note_);
-    if (!seated) return stop(seated, seatsName);
-    booked_.seats = locks_.seats->seats;
-    if (locks_.tally) {
-      const Status flushed = locks_.tally->finish();
-      locks_.tally.reset();
-      if (!flushed) return stop(flushed, std::string(kRefundTallyFile));
-    }
-    const Status flushed = locks_.seats->finish();
-    locks_.seats.reset();
-    if (!flushed) return stop(flushed, seatsName);
-    return Status::ok();
-  }
-
-  // 8. The terminal totals, one write, flushed.
-  Status moveTotals() {
-    const Status moved = totals_->finish(writeTotals(*totals_, note_));
+    const auto sold = static_cast<std::int16_t>(note_.seatsBefore + total);
+    Status tallied, seated, attended, moved;
+    together({[&] { (void)locks_.journal->unlock(); },
+              [&] {
+                if (!locks_.tally) return;
+                tallied = locks_.tally->write(tallyAfter(note_));
+                if (tallied) tallied = locks_.tally->records().flush();
+              },
+              [&] {
+                seated = seats.writeSeats(showing, sold);
+                if (seated) seated = seats.seatRecords().flush();
+              },
+              [&] {
+                attended = seats.writeHours(showing, hours);
+                if (attended) attended = seats.hourRecords().flush();
+              },
+              [&] {
+                moved = writeTotals(*totals_, note_);
+                if (moved) moved = totals_->flush();
+              }});
+    (void)locks_.journal->close();
+    locks_.journal.reset();
+    moved = totals_->finish(moved);  // a server may report a lost write at the close
+    if (!tallied) return stop(tallied, std::string(kRefundTallyFile));
+    if (!seated) return stop(seated, seats.seatsName());
+    if (!attended) return stop(attended, seats.hoursName());
+    booked_.seats = seats.seats;
     if (!moved) return stop(moved, terminalTotalFileName(order_.terminal));
     return Status::ok();
   }
 
-  // 9. Everything of the booking is on the disk: the note says "booked" (a sale's tickets or
+  // 8. Everything of the booking is on the disk: the note says "booked" (a sale's tickets or
   // a refund's form may print), flushed, as the mark goes next and a booking whose lines are
-  // out must be marked or noted booked.
+  // out must be marked or noted booked. The counters' locks go back beside it.
   Status noteBooked() {
-    const Status noted = setPhaseFlushed(noteFile_, kBooked);
+    Status noted;
+    HeldSeats& seats = *locks_.seats;
+    together({[&] { noted = setPhaseFlushed(noteFile_, kBooked); },
+              [&] { (void)seats.seatRecords().unlockWhole(); },
+              [&] { (void)seats.hourRecords().unlockWhole(); },
+              [&] {
+                if (locks_.tally) (void)locks_.tally->records().unlockWhole();
+              }});
     if (!noted) return stop(noted, saleNoteFileName(order_.terminal));
     return Status::ok();
   }
 
-  // 10. The mark cleared, unflushed, and the ticket-number range given back last; a
+  // 9. The mark cleared, unflushed, and the ticket-number range given back last; a
   // take-back's note is then cleared, unflushed too. The booking stands whatever these say:
   // a mark left over is cleared by the next station to hold the range, or by this terminal's
   // next start, which finds the note "booked".

@@ -11,17 +11,22 @@
 //   1. the locks, and the terminal totals opened: every refusal (a read-only file, no
 //      permission) and every overflow shows here, before anything is written. A booking of
 //      the feature cut off at another terminal (its mark in the ticket-number range) is
-//      finished first, so that nothing goes onto counters half written;
+//      finished first, so that nothing goes onto counters half written. On a share the
+//      journal, seats and attendance locks are asked for side by side, none waiting; one held
+//      elsewhere sends the booking back to taking them in order, waiting;
 //   2. the journal lines made, with the time read now, after every lock wait;
 //   3. room made for every record still to be written (a full disk shows here);
-//   4. the note (data\SALEN.DAT, N the terminal) written and flushed: "pending";
-//   5. the booking marked in the feature's ticket-number range, flushed;
+//   4. the note (data\SALEN.DAT, N the terminal) written whole and flushed: "counting", with
+//      every counter's value before the booking;
+//   5. the booking marked in the feature's ticket-number range, a sale's numbers moved on in
+//      the same write, flushed;
 //   6. the journal lines, one write, flushed;
-//   7. the note says "counting", flushed; the refund tally (a take-back or refund), then seats
-//      and attendance (one write each); the note says "seats booked"; they are flushed;
-//   8. the terminal totals, flushed;
-//   9. commitTicketNumbers with the mark cleared, flushed: only a sale moves the numbers on;
-//  10. the locks go; a sale's or refund's note says "booked" and only then does it print; a
+//   7. the seats, the attendance, the terminal totals and a take-back's or refund's refund
+//      tally, one write each, each flushed (side by side on a share, as each is finished on
+//      its own); the journal's lock goes back beside them;
+//   8. the note says "booked", flushed, the counters' locks going back beside it; only then
+//      does a sale's ticket or a refund's form print;
+//   9. the mark cleared without a flush and the ticket-number range given back last; a
 //      take-back's note is cleared.
 //
 // A take-back is noted as "due" before it waits for its first lock: a station killed while
@@ -115,7 +120,7 @@ struct SaleFault {
   std::string keptAs;
 };
 
-// Books the order (steps 1-10 above), after settling what the note still holds of an earlier
+// Books the order (steps 1-9 above), after settling what the note still holds of an earlier
 // booking, against the sales day the order names. A sale of a category not on sale at its
 // showing is refused first (InvalidArgument, no file named), as one of a feature or showing
 // outside the numbering. On a failure nothing of the booking is written, or, past the journal,

@@ -171,6 +171,8 @@ FaultInjector::FaultInjector() {
 
 FaultInjector::~FaultInjector() { gInjector = nullptr; }
 
+bool FaultInjector::active() { return gInjector != nullptr; }
+
 void FaultInjector::failOnce(Sys kind, int nth, int err) {
   rules_[static_cast<std::size_t>(kind)] = Rule{nth, 0, err, false};
 }

@@ -89,6 +89,8 @@ class FaultInjector {
   ~FaultInjector();
   FaultInjector(const FaultInjector&) = delete;
   FaultInjector& operator=(const FaultInjector&) = delete;
+  // Whether one exists now.
+  static bool active();
 
   // The nth call of `kind` from now on (1 = the next one) fails with `err`, once.
   void failOnce(Sys kind, int nth, int err);

@@ -8,6 +8,10 @@
 // attendance each locked, read, written, flushed and unlocked (10), the terminal totals
 // written and flushed (2), the note written "counting" and flushed, "booked" and flushed, and
 // cleared once the tickets are out (5), and the description probe (1).
+//
+// Requests that do not wait on each other go out side by side: the numbers read beside the
+// journal, seats and attendance locks, the seats, attendance and totals written and flushed
+// beside the journal's unlock, the note booked beside the counters' unlocks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,6 +42,9 @@ using test::SlowShare;
 // day makes the day's journal, given the site's group and rights.
 constexpr std::uint64_t kFirstSaleRequestsAtMost = 100;
 constexpr std::uint64_t kSaleRequestsAtMost = 30;
+// A booking after the first writes its seats, attendance and totals (flushing each) while it
+// gives the journal's lock back: four requests at once.
+constexpr std::uint64_t kRequestsAtOnceAtLeast = 4;
 // One tick of the sale screen's one-second timer: its folder asked about, the seats read.
 constexpr std::uint64_t kIdleRequestsPerSecondAtMost = 2;
 
@@ -93,6 +100,10 @@ TEST_F(TerminalOnShare, AFourTicketSaleStaysWithinItsRequests) {
     // While a sale is typed the seat refresh rests, and the commit stops the timer and starts
     // it again when the sale is done: the count below holds the sale alone.
     ASSERT_TRUE(share_->waitQuiet(1500, 5000));
+    // From the second sale on each request waits a little, so that those sent side by side
+    // are seen waiting together.
+    if (sale >= 2) share_->setDelay(std::chrono::milliseconds(5));
+    share_->resetMostAtOnce();
     const RequestCounts before = share_->counts();
     t.sendKey(' ');
     ASSERT_TRUE(
@@ -106,6 +117,10 @@ TEST_F(TerminalOnShare, AFourTicketSaleStaysWithinItsRequests) {
     EXPECT_LE(used.total(), sale == 1 ? kFirstSaleRequestsAtMost : kSaleRequestsAtMost)
         << used.byKind();
     EXPECT_GE(used[Req::Fsync], 1u) << "the sale is made durable on the server";
+    if (sale >= 2) {
+      EXPECT_GE(share_->mostAtOnce(), kRequestsAtOnceAtLeast) << "independent requests in turn";
+    }
+    share_->setDelay(std::chrono::microseconds(0));
   }
 }
 

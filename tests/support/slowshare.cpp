@@ -207,6 +207,14 @@ bool SlowShare::losePower(std::uint64_t seed) {
   return board_->cutsDone.load() >= asked;
 }
 
+std::uint64_t SlowShare::mostAtOnce() const {
+  return board_ == nullptr ? 0 : board_->mostWaiting.load();
+}
+
+void SlowShare::resetMostAtOnce() {
+  if (board_ != nullptr) board_->mostWaiting = 0;
+}
+
 RequestCounts SlowShare::counts() const {
   RequestCounts c;
   if (board_ == nullptr) return c;

@@ -82,6 +82,10 @@ struct ShareBoard {
   std::atomic<std::uint64_t> cutsAsked;  // power cuts asked for
   std::atomic<std::uint64_t> cutsDone;   // and made, at the next request after each ask
   std::atomic<std::uint64_t> cutSeed;    // which held writes a cut lets reach the disk
+  // Requests in their delay now, and the most there were at once: a program that sends
+  // requests side by side shows more than one.
+  std::atomic<std::uint64_t> waiting;
+  std::atomic<std::uint64_t> mostWaiting;
 };
 
 // Requests counted by kind.
@@ -121,6 +125,10 @@ class SlowShare {
   // the programs using the share should have ended.
   bool losePower(std::uint64_t seed);
   RequestCounts counts() const;
+  // The most requests that waited out their delay at the same time since the last reset (only
+  // requests with a delay are seen).
+  std::uint64_t mostAtOnce() const;
+  void resetMostAtOnce();
   // Waits until no request has come for `quietMs`, up to `timeoutMs`; whether it got quiet.
   bool waitQuiet(int quietMs, int timeoutMs) const;
 

@@ -142,9 +142,14 @@ void arrive(Req kind) {
   board->count[static_cast<std::size_t>(kind)].fetch_add(1);
   const std::uint64_t us = board->delayUs.load();
   if (us == 0) return;
+  const std::uint64_t now = board->waiting.fetch_add(1) + 1;
+  std::uint64_t most = board->mostWaiting.load();
+  while (now > most && !board->mostWaiting.compare_exchange_weak(most, now)) {
+  }
   timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
+  board->waiting.fetch_sub(1);
 }
 
 struct Node {
