@@ -103,8 +103,10 @@ Result<HeldSeats> holdSeats(int feature, std::string* failedFile) {
     if (failedFile != nullptr) *failedFile = name;
     return held->finish(st);
   };
-  if (const Status st = held->takeSeatFile(LockWait::Wait); !st) return failed(held->seatsName(), st);
-  if (const Status st = held->takeHourFile(LockWait::Wait); !st) return failed(held->hoursName(), st);
+  if (const Status st = held->takeSeatFile(LockWait::Wait); !st)
+    return failed(held->seatsName(), st);
+  if (const Status st = held->takeHourFile(LockWait::Wait); !st)
+    return failed(held->hoursName(), st);
   return held;
 }
 

@@ -618,7 +618,8 @@ struct SaleLocks {
   // The journal (unless held already), the seats and attendance files, and the refund tally
   // of a booking that writes refund lines. `beside` is run with the first three's requests
   // (before them when they go in order).
-  Status takeRest(const SaleOrder& order, SaleFault& fault, Job beside = [] {}) {
+  Status takeRest(
+      const SaleOrder& order, SaleFault& fault, Job beside = [] {}) {
     if (!takeRestTogether(order, beside)) {
       const Status st = takeRestInOrder(order, fault);
       if (!st) return st;
@@ -875,8 +876,8 @@ class Booking {
       // The numbers are read beside the other locks' requests: a mark, seldom there, gives
       // those locks back before the cut-off booking is settled.
       Status read;
-      const Status locked = locks_.takeRest(
-          order_, fault_, [&] { read = readTicketNumbers(*locks_.numbers); });
+      const Status locked =
+          locks_.takeRest(order_, fault_, [&] { read = readTicketNumbers(*locks_.numbers); });
       if (!read) return stop(read, std::string(kTicketNumberFile));
       if (!locked) return locked;
       const int mark = locks_.numbers->bookingTerminal;

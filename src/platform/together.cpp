@@ -24,8 +24,8 @@ std::atomic<Overlap> gHow{Overlap::OnShares};
 // File system types whose every call may be a round trip: network shares, and FUSE file
 // systems other than a local disk's (sshfs, the test share).
 bool remoteType(std::string_view type) {
-  static constexpr std::string_view kRemote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs",
-                                                 "ceph", "9p", "afs", "coda", "fuse"};
+  static constexpr std::string_view kRemote[] = {"nfs",  "nfs4", "cifs", "smb3", "smbfs",
+                                                 "ceph", "9p",   "afs",  "coda", "fuse"};
   for (std::string_view r : kRemote)
     if (type == r) return true;
   return type.starts_with("fuse.");
@@ -85,8 +85,8 @@ bool dataOnShare() {
       type = type.substr(0, type.find(' '));
       const std::string point = lowered(unescaped(fields[4]));
       if (point.empty()) continue;
-      const bool holds = point == "/" || data == point ||
-                         (data.starts_with(point) && data[point.size()] == '/');
+      const bool holds =
+          point == "/" || data == point || (data.starts_with(point) && data[point.size()] == '/');
       if (holds && point.size() >= longest) {
         longest = point.size();
         found = remoteType(type);

@@ -32,8 +32,7 @@ bool overlapping();
 // copy, no allocation).
 class Job {
  public:
-  template <class F,
-            class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, Job>>>
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, Job>>>
   Job(F&& f)  // NOLINT(google-explicit-constructor): a lambda is a job
       : target_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
         run_([](void* t) { (*static_cast<std::remove_reference_t<F>*>(t))(); }) {}
