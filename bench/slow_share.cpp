@@ -213,12 +213,12 @@ FloorFiles openFloor(const std::string& journal) {
 
 // The commit of commitDemoSale on the demo site, call for call, as the terminal makes it: the
 // feature's ticket numbers (records 10-45) locked and read; the journal locked and its end
-// asked; seats and attendance locked and read; the note written; the range written with the
-// mark and the numbers; four journal lines appended and the journal unlocked; the showing's
-// seat record and six attendance records written and both files unlocked; the terminal totals
-// (records 1-30) written; the note booked; the mark cleared and the range unlocked; the note
-// cleared once the tickets are out. The bytes written are those read, or as long as the
-// commit's.
+// asked; seats and attendance each locked and read; the note written; the range written with
+// the mark and the numbers; four journal lines appended and the journal unlocked; the
+// showing's seat record, six attendance records and the terminal totals (records 1-30)
+// written; the note booked and seats and attendance unlocked; the mark cleared and the range
+// unlocked; the note cleared once the tickets are out. The bytes written are those read, or
+// as long as the commit's.
 void floorCommit(const FloorFiles& f) {
   static char numberBuf[4608], seatBuf[8960], hourBuf[9728], totalsBuf[3840], noteBuf[16384];
   static const std::string lines(4 * 81, 'x');
@@ -229,8 +229,8 @@ void floorCommit(const FloorFiles& f) {
   struct statx end {};
   rc |= statx(f.journal, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &end);
   lockRange(f.seats, F_WRLCK, 0, 0);
-  lockRange(f.hours, F_WRLCK, 0, 0);
   rc |= pread(f.seats, seatBuf, sizeof seatBuf, 0) < 5120;
+  lockRange(f.hours, F_WRLCK, 0, 0);
   rc |= pread(f.hours, hourBuf, sizeof hourBuf, 0) < 5888;
 
   rc |= pwrite(f.note, noteBuf, f.noteBytes, 0) != static_cast<ssize_t>(f.noteBytes);
@@ -240,10 +240,10 @@ void floorCommit(const FloorFiles& f) {
   lockRange(f.journal, F_UNLCK, 0, 0);
   rc |= pwrite(f.seats, seatBuf + 4992, 128, 4992) != 128;
   rc |= pwrite(f.hours, hourBuf + 5120, 768, 5120) != 768;
-  lockRange(f.seats, F_UNLCK, 0, 0);
-  lockRange(f.hours, F_UNLCK, 0, 0);
   rc |= pwrite(f.totals, totalsBuf, sizeof totalsBuf, 0) != sizeof totalsBuf;
   rc |= pwrite(f.note, "B", 1, 0) != 1;
+  lockRange(f.seats, F_UNLCK, 0, 0);
+  lockRange(f.hours, F_UNLCK, 0, 0);
   rc |= pwrite(f.numbers, numberBuf + 128, 128, 1280) != 128;
   lockRange(f.numbers, F_UNLCK, 1152, 4608);
   rc |= pwrite(f.note, "-", 1, 0) != 1;
