@@ -321,13 +321,9 @@ Status makeRoomForTicketNumbers(TicketReservation& held) {
 
 Status clearBookingMark(TicketReservation& held) {
   if (!held.records_.isOpen()) return ErrorCode::BadFile;
-  Status st = held.records_.writeInt16(bookingMarkRecord(held.feature), 0);
+  const Status st = held.records_.writeInt16(bookingMarkRecord(held.feature), 0);
   if (st) held.bookingTerminal = 0;
-  const int base = ticketNumberBase(held.feature);
-  const Status un = held.records_.unlockRecords(base, base + kTicketNumberRecords - 1);
-  if (st) st = un;
-  const Status closed = held.records_.close();
-  return st ? closed : st;
+  return st;
 }
 
 namespace {

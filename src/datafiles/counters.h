@@ -108,7 +108,7 @@ Result<HeldSeats> holdSeats(int feature, std::string* failedFile = nullptr);
 Result<HeldSeats> openSeats(int feature, std::string* failedFile = nullptr);
 
 // Feature n's ticket numbers, held while a booking of the feature runs: the file stays open
-// and records base .. base + 35 locked until commitTicketNumbers or clearBookingMark. Another
+// and records base .. base + 35 locked until commitTicketNumbers or releaseTicketNumbers. Another
 // station booking the same feature waits.
 inline constexpr int kTicketNumberRecords = 36;
 class TicketReservation {
@@ -153,9 +153,9 @@ Status commitTicketNumbers(TicketReservation& held);
 Status writeBookingMark(TicketReservation& held, std::int16_t terminal);
 // Room on the disk for the range: written as it stands where the file does not reach it yet.
 Status makeRoomForTicketNumbers(TicketReservation& held);
-// The end of a booking that is on the disk whole: the mark cleared without a flush, then the
-// range unlocked and the file closed. A clear that a power cut loses leaves a mark whose note
-// holds no booking under way, which the next station to hold the range clears.
+// The end of a booking that is on the disk whole: the mark cleared without a flush, the range
+// still held (releaseTicketNumbers gives it back). A clear that a power cut loses leaves a
+// mark whose note holds no booking under way, which the next station to hold the range clears.
 Status clearBookingMark(TicketReservation& held);
 
 // data\stationN.dat.

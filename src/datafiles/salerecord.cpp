@@ -855,8 +855,8 @@ class Booking {
     static constexpr Step kSteps[] = {
         &Booking::takeLocks,      &Booking::checkCounts,  &Booking::composeLines,
         &Booking::makeRoomForAll, &Booking::noteCounting, &Booking::markUnderWay,
-        &Booking::appendJournal,  &Booking::bookCounters, &Booking::noteBooked,
-        &Booking::releaseLocks,
+        &Booking::appendJournal,  &Booking::bookCounters, &Booking::releaseLocks,
+        &Booking::noteBooked,
     };
     for (Step step : kSteps) {
       const Status st = (this->*step)();
@@ -1075,30 +1075,30 @@ class Booking {
     return Status::ok();
   }
 
-  // 8. Everything of the booking is on the disk: the note says "booked" (a sale's tickets or
-  // a refund's form may print), flushed, as the mark goes next and a booking whose lines are
-  // out must be marked or noted booked. The counters' locks go back beside it.
-  Status noteBooked() {
-    Status noted;
+  // 8. Everything of the booking is on the disk: the mark cleared without a flush, beside the
+  // counters' unlocks, and the ticket-number range given back last. The booking stands
+  // whatever these say: a mark left over is cleared by the next station to hold the range, or
+  // by this terminal's next start.
+  Status releaseLocks() {
     HeldSeats& seats = *locks_.seats;
-    together({[&] { noted = setPhaseFlushed(noteFile_, kBooked); },
+    together({[&] { (void)clearBookingMark(*locks_.numbers); },
               [&] { (void)seats.seatRecords().unlockWhole(); },
               [&] { (void)seats.hourRecords().unlockWhole(); },
               [&] {
                 if (locks_.tally) (void)locks_.tally->records().unlockWhole();
               }});
-    if (!noted) return stop(noted, saleNoteFileName(order_.terminal));
+    locks_.release();
     return Status::ok();
   }
 
-  // 9. The mark cleared, unflushed, and the ticket-number range given back last; a
-  // take-back's note is then cleared, unflushed too. The booking stands whatever these say:
-  // a mark left over is cleared by the next station to hold the range, or by this terminal's
-  // next start, which finds the note "booked".
-  Status releaseLocks() {
-    (void)clearBookingMark(*locks_.numbers);
-    locks_.numbers.reset();
-    locks_.release();
+  // 9. The note says "booked", flushed: only now may a sale's tickets or a refund's form
+  // print. A take-back's note is then cleared, unflushed. A start that finds the note still
+  // "counting", the booking's lines in the journal and its mark gone knows that it was booked
+  // whole and that nothing of it printed: the mark went only once every counter was on the
+  // disk.
+  Status noteBooked() {
+    const Status noted = setPhaseFlushed(noteFile_, kBooked);
+    if (!noted) return stop(noted, saleNoteFileName(order_.terminal));
     if (isTakeBack(order_)) cleared_ = setPhase(noteFile_, kNoSale).isOk();
     return Status::ok();
   }
@@ -1263,8 +1263,8 @@ Result<RecoveredSale> settle(File& noteFile, int terminal, bool atStart, const C
   if (note.order.movement == Movement::Refund) found.amount = -note.amount;
   if (note.phase == kBooked) {
     found.what = isTakeBack(note.order) ? SaleRecovery::None : SaleRecovery::PrintingCut;
-    // Cut off after its note said "booked" and before its mark went, the booking may have
-    // left its mark: cleared under the feature's lock.
+    // The mark's clearing, never flushed, may have been lost to a power cut that kept the
+    // note's "booked": a mark still this terminal's is cleared under the feature's lock.
     SaleLocks locks;
     if (const Status st = locks.takeNumbers(note.order.feature, fault); !st) return st;
     if (locks.numbers->bookingTerminal == terminal)
@@ -1301,13 +1301,20 @@ Result<RecoveredSale> settle(File& noteFile, int terminal, bool atStart, const C
     found.what = SaleRecovery::NotBooked;
   } else {
     // A booking cut off before its counters were done is marked as under way until they are.
-    if (note.phase != kSeatsBooked && locks.numbers->bookingTerminal != terminal) {
+    // One still "counting" whose mark is gone was booked whole: it cleared its mark once every
+    // counter was on the disk, and was cut off before its note said "booked". Its counters are
+    // not looked at again (other stations may have booked since); its own totals are.
+    const bool marked = locks.numbers->bookingTerminal == terminal;
+    const bool bookedWhole = note.phase == kCounting && !marked;
+    if (note.phase == kPending && !marked) {
       locks.release();
       return refuse(terminal, "its booking of feature " + std::to_string(note.order.feature) +
                                   " is not marked as under way in data\\TICKNUM.DAT");
     }
-    if (const Status st = locks.takeRest(note.order, fault); !st) return st;
-    if (const Status st = finishShared(locks, noteFile, note); !st) return st;
+    if (!bookedWhole) {
+      if (const Status st = locks.takeRest(note.order, fault); !st) return st;
+      if (const Status st = finishShared(locks, noteFile, note); !st) return st;
+    }
     if (const Status st = finishTotals(note, terminal); !st) return st;
     if (const Status st = finishNumbers(locks, note, terminal, true); !st) return st;
     found.what = isTakeBack(note.order) ? SaleRecovery::TakenBack : SaleRecovery::Finished;

@@ -24,10 +24,10 @@
 //   7. the seats, the attendance, the terminal totals and a take-back's or refund's refund
 //      tally, one write each, each flushed (side by side on a share, as each is finished on
 //      its own); the journal's lock goes back beside them;
-//   8. the note says "booked", flushed, the counters' locks going back beside it; only then
-//      does a sale's ticket or a refund's form print;
-//   9. the mark cleared without a flush and the ticket-number range given back last; a
-//      take-back's note is cleared.
+//   8. the mark cleared without a flush, the counters' locks going back beside it, and the
+//      ticket-number range given back last;
+//   9. the note says "booked", flushed; only then does a sale's ticket or a refund's form
+//      print. A take-back's note is cleared.
 //
 // A take-back is noted as "due" before it waits for its first lock: a station killed while
 // it waits, or before its journal lines went out, books it at its next start.
@@ -35,11 +35,13 @@
 // What a start finds in the note is checked before anything of it is applied (recoverSale):
 // it must be whole, this terminal's, of the open sales day and its journal (a name inside the
 // site), with counts within the counters' limits and journal lines exactly those its items
-// make; a booking whose lines are out must still be marked in the ticket-number range. A note
-// that fails is renamed data\SALEN.BAD (or .B01 ...) for the owner and nothing of it is booked.
-// A pending booking whose journal lines are there is finished (each counter still at its value
-// before is booked, the totals, the numbers past it); one whose lines are not there never
-// happened; a take-back is always finished or booked.
+// make; a booking whose lines are out must still be marked in the ticket-number range, unless
+// its note says "counting": the mark goes only once every counter is on the disk, so that
+// booking was booked whole and cut off before its note said "booked". A note that fails is
+// renamed data\SALEN.BAD (or .B01 ...) for the owner and nothing of it is booked. A pending
+// booking whose journal lines are there is finished (each counter still at its value before is
+// booked, the totals, the numbers past it); one whose lines are not there never happened; a
+// take-back is always finished or booked.
 //
 // The counters a cut-off booking was writing are looked at only by the first station to hold
 // the feature's locks after it: that station (the terminal itself at its start, or another one

@@ -173,8 +173,7 @@ TEST_F(CutOff, ABookingCutOffIsFinishedExactlyWhoeverBooksTheShowingBeforeItStar
     const SaleOrder first = order(1, c.first, c.firstCounts);
     const SaleOrder second = order(2, c.second, c.secondCounts);
     // The writes of terminal 1's booking whole: every one of them up to its note saying it is
-    // booked is cut at below; it stands without the clearing of its mark (and of a
-    // take-back's note) after that.
+    // booked (the last but a take-back's clearing of its note) is cut at below.
     long writes = 0;
     {
       reset();
@@ -185,7 +184,7 @@ TEST_F(CutOff, ABookingCutOffIsFinishedExactlyWhoeverBooksTheShowingBeforeItStar
       ASSERT_TRUE(bookSaleRecords(first, fault));
       writes = count.calls(Sys::Pwrite);
     }
-    const long needed = writes - (c.first == Movement::TakeBack ? 2 : 1);
+    const long needed = writes - (c.first == Movement::TakeBack ? 1 : 0);
     int cuts = 0;
     for (int cut = 1; cut < 60 && !HasFailure(); ++cut) {
       bool past = false;  // terminal 1's booking got past its last write

@@ -11,7 +11,7 @@
 //
 // Requests that do not wait on each other go out side by side: the numbers read beside the
 // journal, seats and attendance locks, the seats, attendance and totals written and flushed
-// beside the journal's unlock, the note booked beside the counters' unlocks.
+// beside the journal's unlock, the mark cleared beside the counters' unlocks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
