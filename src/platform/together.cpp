@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "platform/syscalls.h"
@@ -144,9 +145,13 @@ class Helpers {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    while (spawned_ < wanted) {
-      std::thread(&Helpers::help, this).detach();
-      ++spawned_;
+    // A helper that cannot be started leaves its jobs to the caller, who runs any job left.
+    try {
+      while (spawned_ < wanted) {
+        std::thread(&Helpers::help, this).detach();
+        ++spawned_;
+      }
+    } catch (const std::system_error&) {
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
