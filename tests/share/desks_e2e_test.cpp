@@ -264,49 +264,71 @@ TEST_F(DayStartOnShare, ADayWrittenInPlaceIsNoticed) {
   });
 }
 
-// A DOS station holding feature 1's ticket-number records (its lock on the server's file, as
-// the share passes a terminal's through) keeps a desk's sale waiting, with nothing printed or
-// journalled; once it lets go, the sale is booked and printed once.
-TEST_F(DesksOnShare, ADosStationHoldingTheTicketNumbersIsWaitedFor) {
+// A DOS station holding feature 1's ticket-number records, or the journal, seats or attendance
+// file whole (its lock on the server's file, as the share passes a terminal's through), keeps
+// a desk's sale waiting, with nothing printed or journalled; once it lets go, the sale is
+// booked and printed once.
+TEST_F(DesksOnShare, ADosStationHoldingWhatABookingLocksIsWaitedFor) {
   ASSERT_NO_FATAL_FAILURE(startDesks(1));
   Desk& d = desks_.front();
   ASSERT_TRUE(sell(d)) << d.terminal->dump();  // the day's journal is there
 
-  const int dos = ::open(data("TICKNUM.DAT").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(dos, 0);
-  const int base = ticketNumberBase(1);
-  struct flock range {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = static_cast<off_t>(recordOffset(base));
-  range.l_len = static_cast<off_t>(kTicketNumberRecords * kRecordBytes);
-  ASSERT_EQ(::fcntl(dos, F_OFD_SETLK, &range), 0);
+  // The feature's ticket numbers, then each file a booking locks whole: the locks after the
+  // numbers are asked for side by side without waiting, so one held elsewhere makes the desk
+  // give back what it got and wait for each in order.
+  struct Held {
+    const char* what;
+    fs::path file;
+    off_t start;
+    off_t len;  // 0: the whole file
+  };
+  const Held cases[] = {
+      {"the ticket numbers", data("TICKNUM.DAT"),
+       static_cast<off_t>(recordOffset(ticketNumberBase(1))),
+       static_cast<off_t>(kTicketNumberRecords * kRecordBytes)},
+      {"the journal", journal(), 0, 0},
+      {"the seats", data("SEAT1.DAT"), 0, 0},
+      {"the attendance", data("HOUR1.DAT"), 0, 0},
+  };
+  for (const Held& held : cases) {
+    SCOPED_TRACE(held.what);
+    const int dos = ::open(held.file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(dos, 0);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = held.start;
+    range.l_len = held.len;
+    ASSERT_EQ(::fcntl(dos, F_OFD_SETLK, &range), 0);
 
-  PtyProcess& t = *d.terminal;
-  ASSERT_TRUE(test::enterSale(t, {kKeyF1, kKeyF1, kKeyF1, kKeyF1}, kSale, 20000)) << t.dump();
-  const std::uint64_t waitsBefore = share_->counts()[Req::Setlkw];
-  t.sendKey(' ');
-  // The desk asks the server to wait for the range; nothing reaches its screen meanwhile, so
-  // the counts are looked at between short pumps.
-  bool waiting = false;
-  for (int i = 0; i < 4000 && !waiting; ++i) {
-    t.pump(5);
-    waiting = share_->counts()[Req::Setlkw] > waitsBefore;
+    PtyProcess& t = *d.terminal;
+    ASSERT_TRUE(test::enterSale(t, {kKeyF1, kKeyF1, kKeyF1, kKeyF1}, kSale, 20000)) << t.dump();
+    const std::uint64_t waitsBefore = share_->counts()[Req::Setlkw];
+    t.sendKey(' ');
+    // The desk asks the server to wait for the lock; nothing reaches its screen meanwhile, so
+    // the counts are looked at between short pumps.
+    bool waiting = false;
+    for (int i = 0; i < 4000 && !waiting; ++i) {
+      t.pump(5);
+      waiting = share_->counts()[Req::Setlkw] > waitsBefore;
+    }
+    ASSERT_TRUE(waiting) << t.dump();
+    EXPECT_EQ(test::count(TempSite::get(d.printer), kTicketMark), 4u * d.sold);
+    EXPECT_EQ(linesOf(journal()).size(), 4u * d.sold);
+
+    range.l_type = F_UNLCK;
+    ASSERT_EQ(::fcntl(dos, F_OFD_SETLK, &range), 0);
+    ::close(dos);
+    ++d.sold;
+    ASSERT_TRUE(t.waitUntil(
+        [&] { return test::count(TempSite::get(d.printer), kTicketMark) == 4u * d.sold; }, 20000))
+        << t.dump();
+    ASSERT_TRUE(t.waitUntil([&] { return test::shownSaleTotal(t) == 0.0f; }, 20000));
+    expectTicketLines(journal(), 1000, 4 * d.sold);
+    EXPECT_EQ(singleAt(data("TICKNUM.DAT"), ticketNumberRecord(1, 1)),
+              kFirstNumber + static_cast<float>(4 * d.sold));
+    EXPECT_EQ(int16At(data("SEAT1.DAT"), seatsRecord(1)), 4 * d.sold);
   }
-  ASSERT_TRUE(waiting) << t.dump();
-  EXPECT_EQ(test::count(TempSite::get(d.printer), kTicketMark), 4u);
-  EXPECT_EQ(linesOf(journal()).size(), 4u);
-
-  range.l_type = F_UNLCK;
-  ASSERT_EQ(::fcntl(dos, F_OFD_SETLK, &range), 0);
-  ::close(dos);
-  ++d.sold;
-  ASSERT_TRUE(
-      t.waitUntil([&] { return test::count(TempSite::get(d.printer), kTicketMark) == 8u; }, 20000))
-      << t.dump();
-  ASSERT_TRUE(t.waitUntil([&] { return test::shownSaleTotal(t) == 0.0f; }, 20000));
-  expectTicketLines(journal(), 1000, 8);
-  EXPECT_EQ(singleAt(data("TICKNUM.DAT"), ticketNumberRecord(1, 1)), kFirstNumber + 8);
 }
 
 }  // namespace
