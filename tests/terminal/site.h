@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/memconsole.h"
+#include "datafiles/salerecord.h"
 #include "printing/buildtraits.h"
 #include "terminal/terminal.h"
 
@@ -186,6 +187,9 @@ inline RunOutcome runOnce(MemConsole& con, TerminalBuild build = TerminalBuild::
     return runTerminalOnce(con, buildTraits(build), args) == RunEnd::Restart ? RunOutcome::Restart
                                                                              : RunOutcome::End;
   } catch (const ScriptExhausted&) {
+    // The run is left where the keys ran out, its sale note still held, as a program that
+    // exits gives it back: the next test of the same process finds it free.
+    releaseSaleNote();
     return RunOutcome::Waiting;
   }
 }
