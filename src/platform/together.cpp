@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/dosname.h"
 #include "platform/syscalls.h"
 
 namespace box {
@@ -47,12 +48,6 @@ std::string unescaped(std::string_view field) {
   return out;
 }
 
-std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // Whether the data folder (data of the current directory) lies on a share, by the mount
 // that holds it: asked of the kernel's mount table, never of the file server. Once per
 // process.
@@ -62,7 +57,7 @@ bool dataOnShare() {
     if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
     // DOS names find data without regard to case: so is the mount point of a data folder
     // mounted on its own matched.
-    const std::string data = lowered(std::string(cwd) + "/data");
+    const std::string data = upperAscii(std::string(cwd) + "/data");
     std::FILE* table = std::fopen("/proc/self/mountinfo", "re");
     if (table == nullptr) return false;
     std::size_t longest = 0;
@@ -84,7 +79,7 @@ bool dataOnShare() {
       if (dash == std::string_view::npos) continue;
       std::string_view type = l.substr(dash + 3);
       type = type.substr(0, type.find(' '));
-      const std::string point = lowered(unescaped(fields[4]));
+      const std::string point = upperAscii(unescaped(fields[4]));
       if (point.empty()) continue;
       const bool holds =
           point == "/" || data == point || (data.starts_with(point) && data[point.size()] == '/');
