@@ -133,21 +133,29 @@ void closeFd(int fd) {
   if (fd >= 0) sys::close(fd);
 }
 
-// Lets go of every kept open of `folder` and of what is known missing in it.
-void letGoOf(Kept& k, const KeptFolder* folder) {
+// Lets go of every kept open that `picks` names: one not in use is closed now, one in use is
+// marked gone and closed when it is given back.
+template <class Picks>
+void letGoOfEntries(Kept& k, Picks picks) {
   for (auto it = k.entries.begin(); it != k.entries.end();) {
     KeptEntry& e = **it;
-    if (e.folder != folder) {
+    if (!picks(e)) {
       ++it;
     } else if (e.inUse) {
       e.gone = true;
-      e.folder = nullptr;
       ++it;
     } else {
       closeFd(e.fd);
       it = k.entries.erase(it);
     }
   }
+}
+
+// Lets go of every kept open of `folder` and of what is known missing in it.
+void letGoOf(Kept& k, const KeptFolder* folder) {
+  letGoOfEntries(k, [folder](const KeptEntry& e) { return e.folder == folder; });
+  for (auto& e : k.entries)
+    if (e->folder == folder) e->folder = nullptr;  // one still in use outlives its folder
   std::erase_if(k.missing, [folder](const auto& m) { return m.second == folder; });
 }
 
@@ -274,19 +282,8 @@ bool KeptAccess::giveBack(File& f) {
 
 void KeptAccess::pathGone(const std::string& hostPath) {
   Kept& k = kept();
-  for (auto it = k.entries.begin(); it != k.entries.end();) {
-    KeptEntry& e = **it;
-    if (e.hostPath != hostPath) {
-      ++it;
-    } else if (e.inUse) {
-      e.gone = true;
-      ++it;
-    } else {
-      closeFd(e.fd);
-      it = k.entries.erase(it);
-    }
-  }
-  std::erase_if(k.missing, [](const auto&) { return true; });
+  letGoOfEntries(k, [&hostPath](const KeptEntry& e) { return e.hostPath == hostPath; });
+  k.missing.clear();
 }
 
 void KeptAccess::checksItself(File& f) {
